@@ -1,0 +1,153 @@
+#include "ConsoleWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A run that ends within this time never shows the console.
+constexpr int ShowDelayMs = 400;
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+ConsoleWindow::ConsoleWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_text(new QPlainTextEdit(this))
+    , m_progressLine(new QLabel(this))
+    , m_progress(new QProgressBar(this))
+    , m_button(new QPushButton(tr("Stop"), this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("SoX"));
+    resize(720, 400);
+
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_text->setReadOnly(true);
+    m_text->setFont(fixed);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setAccessibleName(tr("SoX messages"));
+    m_progressLine->setFont(fixed);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setAccessibleName(tr("Progress"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_progress, 1);
+    buttons->addWidget(m_button);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_progressLine);
+    layout->addLayout(buttons);
+
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (m_conversion)
+            m_conversion->stop();
+        else
+            close();
+    });
+}
+
+QString ConsoleWindow::text() const
+{
+    return m_text->toPlainText();
+}
+
+void ConsoleWindow::run(SoxConversion &conversion)
+{
+    m_conversion = &conversion;
+    connect(&conversion, &SoxConversion::started, this,
+            [this](const QString &command) { m_text->appendPlainText(QStringLiteral("$ ") + command); });
+    connect(&conversion, &SoxConversion::outputLine, m_text, &QPlainTextEdit::appendPlainText);
+    connect(&conversion, &SoxConversion::progress, this, [this](int percent, const QString &line) {
+        m_progress->setValue(percent);
+        m_progressLine->setText(line);
+    });
+    connect(&conversion, &SoxConversion::finished, this, &ConsoleWindow::conversionFinished);
+
+    QEventLoop loop;
+    connect(&conversion, &SoxConversion::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ShowDelayMs, this, [this] {
+        if (m_conversion)
+            show();
+    });
+
+    QPointer<ConsoleWindow> alive(this);
+    qApp->installEventFilter(this);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    conversion.start();
+    if (!conversion.isFinished())
+        loop.exec();
+    QApplication::restoreOverrideCursor();
+    if (alive) {
+        qApp->removeEventFilter(this);
+        m_conversion = nullptr;
+    }
+}
+
+void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QString &summary)
+{
+    m_conversion = nullptr;
+    if (outcome == SoxConversion::Outcome::Converted || m_closeWhenStopped) {
+        close();
+        return;
+    }
+    m_text->appendPlainText(summary);
+    m_button->setText(tr("Close"));
+    show();
+    raise();
+    activateWindow();
+}
+
+void ConsoleWindow::closeEvent(QCloseEvent *event)
+{
+    // The window goes once SoX has stopped; it is what SoX writes to.
+    if (m_conversion) {
+        m_closeWhenStopped = true;
+        m_conversion->stop();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool ConsoleWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_conversion && isUserInput(event->type())) {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() != this)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,96 @@
+#include "Unit1.h"
+
+#include "ConsoleWindow.h"
+#include "WavoriaConfig.h"
+#include "platform/Platform.h"
+#include "platform/SoxConversion.h"
+#include "vcl/TApplication.h"
+
+TForm1 *Form1 = nullptr;
+QString StartDir;
+
+QString InfoText()
+{
+    return QStringLiteral("Informationen zu Sox: " WAVORIA_SOX_URL "\n"
+                          "Informationen und Hilfe zu Wavoria: " WAVORIA_CONTACT "\n"
+                          "Release 01 04-07-2004");
+}
+
+TForm1::TForm1(QWidget *parent)
+    : TForm(parent)
+{
+    setupUi(this);
+
+    connect(this, &TForm::OnCreate, this, &TForm1::FormCreate);
+    connect(Edit1, &TEdit::OnClick, this, &TForm1::Edit1Click);
+    connect(Edit1, &TEdit::OnKeyPress, this, &TForm1::Edit1KeyPress);
+    connect(Edit2, &TEdit::OnClick, this, &TForm1::Edit2Click);
+    connect(Edit2, &TEdit::OnKeyPress, this, &TForm1::Edit2KeyPress);
+    connect(Label2, &TLabel::OnClick, this, &TForm1::Edit1Click);
+    // A label opens the dialog of the field beneath it, for Output as for Input.
+    connect(Label3, &TLabel::OnClick, this, &TForm1::Edit2Click);
+    connect(Label4, &TLabel::OnClick, this, &TForm1::Label4Click);
+    connect(Button1, &TButton::clicked, this, &TForm1::Button1Click);
+}
+
+void TForm1::FormCreate()
+{
+    StartDir = Platform::currentDirectory();
+}
+
+void TForm1::Edit1Click()
+{
+    if (OpenDialog1->Execute())
+        Edit1->setText(OpenDialog1->FileName());
+}
+
+void TForm1::Edit2Click()
+{
+    if (!SaveDialog1->Execute())
+        return;
+    Edit2->setText(SaveDialog1->FileName());
+    OutputIsInput();
+}
+
+void TForm1::Edit1KeyPress(QChar &Key)
+{
+    Key = QChar::Null;
+}
+
+void TForm1::Edit2KeyPress(QChar &Key)
+{
+    Key = QChar::Null;
+}
+
+bool TForm1::OutputIsInput()
+{
+    // The texts are compared exactly, and two names of one existing file are
+    // refused as well: SoX writing over its own input destroys it.
+    if (!Platform::sameFile(Edit2->text(), Edit1->text()))
+        return false;
+    Application()->MessageBox(
+        QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
+                       "Bitte andere Datei für \"Output\" auswählen!"));
+    Edit2->clear();
+    return true;
+}
+
+void TForm1::Button1Click()
+{
+    // sox is looked for in the start directory first, whatever folder the
+    // file dialogs have moved to since.
+    Platform::setCurrentDirectory(StartDir);
+    if (OutputIsInput())
+        return;
+    const int rate = RadioButton1->isChecked() ? 8000 : 16000;
+
+    qDeleteAll(findChildren<ConsoleWindow *>(Qt::FindDirectChildrenOnly));
+    SoxConversion conversion({StartDir, Edit1->text(), Edit2->text(), rate});
+    auto *console = new ConsoleWindow(this);
+    console->run(conversion);
+}
+
+void TForm1::Label4Click()
+{
+    Application()->MessageBox(InfoText(), QStringLiteral("Info"));
+}

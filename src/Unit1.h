@@ -1,0 +1,38 @@
+#pragma once
+
+#include "vcl/TForm.h"
+
+#include <QString>
+
+#include "ui_Unit1.h"
+
+// The converter's one window: an input and an output file, chosen only through
+// the file dialogs, a rate, and Convert.
+// Its components are the form description's, by name, as public members.
+class TForm1 : public TForm, public Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+public slots:
+    void Edit1Click();
+    void Edit1KeyPress(QChar &Key);
+    void Edit2KeyPress(QChar &Key);
+    void Edit2Click();
+    void Button1Click();
+    void FormCreate();
+    void Label4Click();
+
+private:
+    // True, after the warning and with the Output field emptied, when the
+    // output would be the input.
+    bool OutputIsInput();
+};
+
+// The one main window, and the directory that was current when it was created.
+extern TForm1 *Form1;
+extern QString StartDir;
+
+// The information box's text.
+QString InfoText();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// What the windows ask of the operating system, kept in one place.
+namespace Platform {
+
+// The process's current directory as an absolute path; throws Exception when
+// it cannot be read, for instance after it has been deleted.
+QString currentDirectory();
+
+// Makes a directory current; false when it cannot be.
+bool setCurrentDirectory(const QString &path);
+
+// Whether two path texts name the same file: the same text, or two names of
+// one existing file (a link, "." or "..", letter case on a file system that
+// ignores it).
+bool sameFile(const QString &first, const QString &second);
+
+} // namespace Platform

@@ -1,0 +1,87 @@
+#include "TApplication.h"
+
+#include "Exception.h"
+#include "TForm.h"
+
+#include <QFont>
+#include <QMessageBox>
+#include <QStyleFactory>
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+TApplication::~TApplication()
+{
+    qDeleteAll(m_forms);
+}
+
+void TApplication::Initialize()
+{
+    // Forms are laid out for Windows fonts; these are metric-compatible, so
+    // every caption keeps the room the layout gives it.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    // The classic style's controls have the proportions the layout assumes.
+    setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+}
+
+QString TApplication::Title() const
+{
+    return applicationDisplayName();
+}
+
+void TApplication::SetTitle(const QString &title)
+{
+    setApplicationDisplayName(title);
+}
+
+void TApplication::adoptForm(TForm *form)
+{
+    m_forms.append(form);
+    // A failing creation event is reported, and the form lives on.
+    try {
+        form->DoCreate();
+    } catch (const std::exception &error) {
+        ShowException(error);
+    }
+}
+
+int TApplication::Run()
+{
+    if (TForm *form = MainForm())
+        form->show();
+    return exec();
+}
+
+void TApplication::MessageBox(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, activeWindow());
+    box.exec();
+}
+
+void TApplication::ShowException(const std::exception &error)
+{
+    QString message = QString::fromStdString(error.what());
+    if (!message.endsWith(QLatin1Char('.')))
+        message += QLatin1Char('.');
+    QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, activeWindow());
+    box.exec();
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    // An exception from an event handler ends that handler only.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ShowException(error);
+        return false;
+    }
+}
+
+TApplication *Application()
+{
+    return qobject_cast<TApplication *>(QCoreApplication::instance());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QApplication>
+#include <QList>
+#include <QPointer>
+
+#include <exception>
+
+class TForm;
+
+// The application object: start-up, the title, creating forms, the event loop
+// and the message boxes, which all belong to the application rather than a form.
+class TApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication() override;
+
+    void Initialize();
+
+    QString Title() const;
+    void SetTitle(const QString &title);
+
+    // Creates a form, fills the reference and fires the form's creation event;
+    // the first form created becomes the main form.
+    template <class Form> void CreateForm(Form *&reference)
+    {
+        reference = new Form;
+        adoptForm(reference);
+    }
+
+    TForm *MainForm() const { return m_forms.value(0); }
+
+    // Shows the main form and runs the event loop until it closes.
+    int Run();
+
+    // A modal box with an OK button and no icon; no caption leaves the window
+    // system's default.
+    void MessageBox(const QString &text, const QString &caption = QString());
+
+    // The error box: the message, ending in a full stop, under the title.
+    void ShowException(const std::exception &error);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    void adoptForm(TForm *form);
+
+    QList<QPointer<TForm>> m_forms;
+};
+
+// The one application object, as the forms reach it.
+TApplication *Application();

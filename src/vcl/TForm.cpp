@@ -1,0 +1,61 @@
+#include "TForm.h"
+
+#include "TFont.h"
+
+#include <QEvent>
+
+TForm::TForm(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+}
+
+void TForm::setBorderStyle(TBorderStyle style)
+{
+    m_borderStyle = style;
+    applyBorder();
+}
+
+void TForm::setBorderIcons(TBorderIcons icons)
+{
+    m_borderIcons = icons;
+    applyBorder();
+}
+
+void TForm::applyBorder()
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (m_borderIcons & biSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    // A dialog border carries neither a minimise nor a maximise box.
+    if (m_borderStyle == bsSizeable) {
+        if (m_borderIcons & biMinimize)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (m_borderIcons & biMaximize)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    setWindowFlags(flags);
+}
+
+int TForm::FontHeight() const
+{
+    return TFont::Height(this);
+}
+
+void TForm::setFontHeight(int height)
+{
+    TFont::SetHeight(this, height);
+}
+
+void TForm::DoCreate()
+{
+    emit OnCreate();
+}
+
+bool TForm::event(QEvent *event)
+{
+    // The form description has set the client size by the time the form is
+    // polished; a dialog border keeps it.
+    if (event->type() == QEvent::Polish && m_borderStyle == bsDialog)
+        setFixedSize(size());
+    return QWidget::event(event);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+// A top-level form: its position, border and font height are settings of its
+// form description, and its creation event fires once it is fully built.
+class TForm : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int Left READ Left WRITE setLeft)
+    Q_PROPERTY(int Top READ Top WRITE setTop)
+    Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE setBorderStyle)
+    Q_PROPERTY(TBorderIcons BorderIcons READ BorderIcons WRITE setBorderIcons)
+    Q_PROPERTY(int FontHeight READ FontHeight WRITE setFontHeight)
+
+public:
+    enum TBorderStyle { bsSizeable, bsDialog };
+    Q_ENUM(TBorderStyle)
+    enum TBorderIcon { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4 };
+    Q_DECLARE_FLAGS(TBorderIcons, TBorderIcon)
+    Q_FLAG(TBorderIcons)
+
+    explicit TForm(QWidget *parent = nullptr);
+
+    int Left() const { return x(); }
+    void setLeft(int left) { move(left, y()); }
+    int Top() const { return y(); }
+    void setTop(int top) { move(x(), top); }
+
+    TBorderStyle BorderStyle() const { return m_borderStyle; }
+    void setBorderStyle(TBorderStyle style);
+    TBorderIcons BorderIcons() const { return m_borderIcons; }
+    void setBorderIcons(TBorderIcons icons);
+
+    int FontHeight() const;
+    void setFontHeight(int height);
+
+    // Fires the creation event; the application object calls it right after
+    // constructing the form.
+    void DoCreate();
+
+signals:
+    void OnCreate();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void applyBorder();
+
+    TBorderStyle m_borderStyle = bsSizeable;
+    TBorderIcons m_borderIcons = {biSystemMenu, biMinimize, biMaximize};
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::TBorderIcons)

@@ -1,0 +1,37 @@
+#include "TLabel.h"
+
+#include "TFont.h"
+
+#include <QMouseEvent>
+
+TLabel::TLabel(QWidget *parent)
+    : QLabel(parent)
+{
+}
+
+int TLabel::FontHeight() const
+{
+    return TFont::Height(this);
+}
+
+void TLabel::setFontHeight(int height)
+{
+    TFont::SetHeight(this, height);
+}
+
+bool TLabel::event(QEvent *event)
+{
+    const bool handled = QLabel::event(event);
+    // Sized when shown rather than when polished: polishing can come before the
+    // form description has set the text.
+    if (event->type() == QEvent::Show || event->type() == QEvent::FontChange)
+        resize(sizeHint());
+    return handled;
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit OnClick();
+}

@@ -1,0 +1,8 @@
+#include "TSaveDialog.h"
+
+TSaveDialog::TSaveDialog(QWidget *parent)
+    : TOpenDialog(parent)
+{
+    setAcceptMode(QFileDialog::AcceptSave);
+    setOption(QFileDialog::DontConfirmOverwrite);
+}
