@@ -5,7 +5,30 @@
 
 #include <QFont>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QStyleFactory>
+
+namespace {
+
+// The classic Windows look, with the caption of a radio button or check box
+// as close to its indicator as the Windows controls draw it.
+class ClassicStyle : public QProxyStyle {
+public:
+    ClassicStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows")))
+    {
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing)
+            return 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -24,7 +47,7 @@ void TApplication::Initialize()
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     // The classic style's controls have the proportions the layout assumes.
-    setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    setStyle(new ClassicStyle);
 }
 
 QString TApplication::Title() const

@@ -2,11 +2,22 @@
 
 #include <QRadioButton>
 
-// A radio button that, like its namesake, is a tab stop exactly while it is
-// checked once the choice has been changed.
+// A radio button whose TabStop setting holds as its namesake's does: checking
+// a button makes it a tab stop and takes its siblings out of the tab order,
+// and until then every button that is a tab stop is visited.
 class TRadioButton : public QRadioButton {
     Q_OBJECT
+    Q_PROPERTY(bool TabStop READ TabStop WRITE setTabStop)
 
 public:
     explicit TRadioButton(QWidget *parent = nullptr);
+
+    bool TabStop() const { return m_tabStop; }
+    void setTabStop(bool tabStop);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    bool m_tabStop = true;
 };

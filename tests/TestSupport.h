@@ -1,0 +1,42 @@
+#pragma once
+
+#include "vcl/TApplication.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// Test programs run on the application object the program itself uses, so
+// that its exception box and message boxes are the real ones.
+#define WAVORIA_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TApplication application(argc, argv);                                                      \
+        application.Initialize();                                                                  \
+        application.SetTitle(QStringLiteral("Wavoria"));                                           \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
+// Answers the next modal window of type Modal once it is up: a dialog's exec()
+// blocks the caller, so the answer has to come from inside its event loop.
+// The answer is withdrawn when the returned watch goes.
+template <class Modal>
+[[nodiscard]] std::unique_ptr<QTimer> whenModal(std::function<void(Modal *)> answer)
+{
+    auto poll = std::make_unique<QTimer>();
+    QTimer *timer = poll.get();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        if (auto *modal = qobject_cast<Modal *>(QApplication::activeModalWidget());
+            modal && modal->isVisible()) {
+            timer->stop();
+            answer(modal);
+        }
+    });
+    timer->start(10);
+    return poll;
+}

@@ -1,0 +1,517 @@
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "platform/Platform.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+const QString SameFileWarning = QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
+                                               "Bitte andere Datei für \"Output\" auswählen!");
+
+struct Box {
+    bool shown = false;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Confirms the next message box while it is kept, telling what the box showed.
+struct BoxWatch {
+    std::shared_ptr<Box> box = std::make_shared<Box>();
+    std::unique_ptr<QTimer> poll;
+    Box *operator->() const { return box.get(); }
+};
+
+BoxWatch confirmNextBox()
+{
+    BoxWatch watch;
+    watch.poll = whenModal<QMessageBox>([box = watch.box](QMessageBox *shown) {
+        *box = {true, shown->text(), shown->windowTitle(), shown->icon()};
+        shown->accept();
+    });
+    return watch;
+}
+
+// Answers the next file dialog while it is kept by typing a name into it, or
+// cancels it when the name is empty; tells what the dialog offered at first.
+struct DialogWatch {
+    std::shared_ptr<QString> offered = std::make_shared<QString>();
+    std::unique_ptr<QTimer> poll;
+};
+
+DialogWatch answerFileDialog(const QString &typed)
+{
+    DialogWatch watch;
+    watch.poll = whenModal<QFileDialog>([typed, offered = watch.offered](QFileDialog *dialog) {
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        *offered = QDir(dialog->directory()).filePath(name->text());
+        if (typed.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        name->setText(typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    return watch;
+}
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+}
+
+} // namespace
+
+class TestUnit1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formDescription_data();
+    void formDescription();
+    void windowIsFixedDialog();
+    void captionsFit_data();
+    void captionsFit();
+    void focusAndTabOrder();
+    void startDirectory_data();
+    void startDirectory();
+    void deletedStartDirectoryShowsErrorBox();
+    void openDialog_data();
+    void openDialog();
+    void saveDialog_data();
+    void saveDialog();
+    void labelsOpenTheirDialogs_data();
+    void labelsOpenTheirDialogs();
+    void pathFieldsRefuseEditing_data();
+    void pathFieldsRefuseEditing();
+    void sameFileGuard_data();
+    void sameFileGuard();
+    void inputChosenEqualToOutputRaisesNoWarning();
+    void informationBox();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestUnit1::formDescription_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<QRect>("geometry"); // width -1: sized to its text
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("fontHeight");
+    QTest::addColumn<bool>("bold");
+
+    const QString sans = QStringLiteral("MS Sans Serif");
+    QTest::newRow("heading") << "Label1" << QByteArray("TLabel") << QRect(19, 7, -1, -1)
+                             << "Wavoria für Siemens CX65" << "Courier New" << -13 << true;
+    QTest::newRow("input label") << "Label2" << QByteArray("TLabel") << QRect(103, 31, -1, -1)
+                                 << "Input" << sans << -11 << false;
+    QTest::newRow("output label") << "Label3" << QByteArray("TLabel") << QRect(99, 79, -1, -1)
+                                  << "Output" << sans << -11 << false;
+    QTest::newRow("info label") << "Label4" << QByteArray("TLabel") << QRect(216, 152, -1, -1)
+                                << "?" << sans << -16 << true;
+    QTest::newRow("input field") << "Edit1" << QByteArray("TEdit") << QRect(19, 47, 193, 21)
+                                 << "" << sans << -11 << false;
+    QTest::newRow("output field") << "Edit2" << QByteArray("TEdit") << QRect(19, 95, 193, 21)
+                                  << "" << sans << -11 << false;
+    QTest::newRow("8 kHz") << "RadioButton1" << QByteArray("TRadioButton") << QRect(35, 122, 73, 17)
+                           << "8.000 kHz" << sans << -11 << false;
+    QTest::newRow("16 kHz") << "RadioButton2" << QByteArray("TRadioButton")
+                            << QRect(123, 122, 73, 17) << "16.000 kHz" << sans << -11 << false;
+    QTest::newRow("convert") << "Button1" << QByteArray("TButton") << QRect(35, 143, 161, 19)
+                             << "Convert" << sans << -11 << false;
+}
+
+void TestUnit1::formDescription()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, className);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(QString, family);
+    QFETCH(int, fontHeight);
+    QFETCH(bool, bold);
+
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *widget = form.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->metaObject()->className(), className);
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    if (geometry.width() >= 0)
+        QCOMPARE(widget->size(), geometry.size());
+    else
+        QCOMPARE(widget->size(), widget->sizeHint());
+    QCOMPARE(widget->property("text").toString(), caption);
+    QCOMPARE(widget->font().family(), family);
+    QCOMPARE(widget->font().pixelSize(), -fontHeight);
+    QCOMPARE(widget->font().bold(), bold);
+    // The Windows fonts the layout was made for are stood in for by
+    // metric-compatible ones.
+    const QString shown = QFontInfo(widget->font()).family();
+    QCOMPARE(shown, family == QLatin1String("MS Sans Serif") ? QStringLiteral("Liberation Sans") : QStringLiteral("Liberation Mono"));
+}
+
+void TestUnit1::windowIsFixedDialog()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Wavoria"));
+    QCOMPARE(form.size(), QSize(231, 175));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QCOMPARE(form.pos(), QPoint(230, 163));
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.Edit1->text().isEmpty());
+    QVERIFY(form.Edit2->text().isEmpty());
+    QVERIFY(form.RadioButton2->isChecked());
+    QVERIFY(!form.RadioButton1->isChecked());
+    QCOMPARE(form.Edit1->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(form.Edit2->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestUnit1::captionsFit_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"Label1", "Label2", "Label3", "Label4", "RadioButton1", "RadioButton2",
+                             "Button1"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestUnit1::captionsFit()
+{
+    QFETCH(QString, name);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *widget = form.findChild<QWidget *>(name);
+    const QString caption = widget->property("text").toString();
+    const int needed = widget->fontMetrics().horizontalAdvance(caption);
+
+    QRect room = widget->contentsRect();
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = caption;
+        const auto element = qobject_cast<QRadioButton *>(button) ? QStyle::SE_RadioButtonContents
+                                                                  : QStyle::SE_PushButtonContents;
+        room = widget->style()->subElementRect(element, &option, widget);
+    }
+    QVERIFY2(needed <= room.width(),
+             qPrintable(QStringLiteral("%1 needs %2 px, has %3").arg(caption).arg(needed).arg(room.width())));
+    QVERIFY(widget->fontMetrics().height() <= room.height());
+    // Nothing runs off the window's edge either.
+    QVERIFY(form.rect().contains(widget->geometry()));
+}
+
+void TestUnit1::focusAndTabOrder()
+{
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.Button1);
+
+    const auto tabs = [&form](int count) {
+        QList<QWidget *> visited;
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        return visited;
+    };
+    QCOMPARE(tabs(3), (QList<QWidget *>{form.RadioButton2, form.RadioButton1, form.Button1}));
+
+    // Once the choice has changed, only the checked button is a tab stop.
+    form.RadioButton1->setFocus();
+    QTest::keyClick(form.RadioButton1, Qt::Key_Space);
+    QVERIFY(form.RadioButton1->isChecked());
+    form.Button1->setFocus();
+    QCOMPARE(tabs(2), (QList<QWidget *>{form.RadioButton1, form.Button1}));
+    form.RadioButton2->click();
+    QCOMPARE(tabs(2), (QList<QWidget *>{form.RadioButton2, form.Button1}));
+}
+
+void TestUnit1::startDirectory_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::newRow("a folder") << m_dir.path();
+    QTest::newRow("the root") << QStringLiteral("/");
+}
+
+void TestUnit1::startDirectory()
+{
+    QFETCH(QString, directory);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(directory));
+    TForm1 form;
+    form.DoCreate();
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(StartDir, QFileInfo(directory).canonicalFilePath());
+}
+
+void TestUnit1::deletedStartDirectoryShowsErrorBox()
+{
+    const QString before = QDir::currentPath();
+    QString gone = m_dir.filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkpath(gone));
+    QVERIFY(QDir::setCurrent(gone));
+    QVERIFY(QDir().rmdir(gone));
+    StartDir.clear();
+
+    const auto box = confirmNextBox();
+    TForm1 *created = nullptr;
+    Application()->CreateForm(created);
+    QVERIFY(QDir::setCurrent(before));
+
+    QVERIFY(box->shown);
+    QCOMPARE(box->title, QStringLiteral("Wavoria"));
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QVERIFY2(box->text.endsWith(QLatin1Char('.')), qPrintable(box->text));
+    QVERIFY(box->text.contains(QStringLiteral("current directory")));
+    // The window lives on all the same.
+    QVERIFY(created);
+    QVERIFY(StartDir.isEmpty());
+    delete created;
+}
+
+void TestUnit1::openDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    const QString existing = m_dir.filePath(QStringLiteral("existing.wav"));
+    touch(existing);
+    QTest::newRow("an existing file") << existing << existing;
+    QTest::newRow("a file that does not exist")
+        << m_dir.filePath(QStringLiteral("missing.wav")) << m_dir.filePath(QStringLiteral("missing.wav"));
+    QTest::newRow("cancelled") << QString() << QStringLiteral("/earlier/choice.wav");
+}
+
+void TestUnit1::openDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    TForm1 form;
+    form.show();
+    form.Edit1->setText(QStringLiteral("/earlier/choice.wav"));
+    QCOMPARE(form.OpenDialog1->nameFilters(), QStringList{QStringLiteral("wav Files (*.wav)")});
+    QCOMPARE(form.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
+
+    const auto answer = answerFileDialog(typed);
+    form.Edit1Click();
+    QCOMPARE(form.Edit1->text(), expected);
+}
+
+void TestUnit1::saveDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a name without extension gets .wav")
+        << m_dir.filePath(QStringLiteral("ring")) << m_dir.filePath(QStringLiteral("ring.wav"));
+    QTest::newRow("a name with its extension")
+        << m_dir.filePath(QStringLiteral("ring.wav")) << m_dir.filePath(QStringLiteral("ring.wav"));
+    const QString existing = m_dir.filePath(QStringLiteral("replaced.wav"));
+    touch(existing);
+    QTest::newRow("an existing file, without asking") << existing << existing;
+    QTest::newRow("cancelled") << QString() << QStringLiteral("/earlier/choice.wav");
+}
+
+void TestUnit1::saveDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    TForm1 form;
+    form.show();
+    form.Edit2->setText(QStringLiteral("/earlier/choice.wav"));
+    QCOMPARE(form.SaveDialog1->nameFilters(), QStringList{QStringLiteral("wav Files (*.wav)")});
+    QCOMPARE(form.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
+
+    const auto answer = answerFileDialog(typed);
+    form.Edit2Click();
+    QCOMPARE(form.Edit2->text(), expected);
+    if (typed.isEmpty())
+        return;
+
+    // The next time the dialog opens on the name it returned.
+    const auto reopened = answerFileDialog(QString());
+    form.Edit2Click();
+    QCOMPARE(*reopened.offered, expected);
+    QCOMPARE(form.Edit2->text(), expected);
+}
+
+void TestUnit1::labelsOpenTheirDialogs_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("Input") << "Label2" << int(QFileDialog::AcceptOpen);
+    QTest::newRow("Output") << "Label3" << int(QFileDialog::AcceptSave);
+}
+
+void TestUnit1::labelsOpenTheirDialogs()
+{
+    QFETCH(QString, label);
+    QFETCH(int, mode);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    int opened = -1;
+    const auto answer = whenModal<QFileDialog>([&opened](QFileDialog *dialog) {
+        opened = dialog->acceptMode();
+        dialog->reject();
+    });
+    QTest::mouseClick(form.findChild<QWidget *>(label), Qt::LeftButton);
+    QCOMPARE(opened, mode);
+}
+
+void TestUnit1::pathFieldsRefuseEditing_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"typing", "Backspace", "Delete", "Ctrl+V", "Shift+Insert", "Ctrl+X",
+                            "Ctrl+Z", "context menu", "middle click", "drop"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+void TestUnit1::pathFieldsRefuseEditing()
+{
+    QFETCH(QString, how);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString path = QStringLiteral("/music/song.wav");
+    QApplication::clipboard()->setText(QStringLiteral("/elsewhere/other.wav"));
+    if (QApplication::clipboard()->supportsSelection())
+        QApplication::clipboard()->setText(QStringLiteral("/elsewhere/other.wav"), QClipboard::Selection);
+
+    for (TEdit *field : {form.Edit1, form.Edit2}) {
+        field->setText(path);
+        field->setFocus();
+        field->selectAll();
+        if (how == QLatin1String("typing"))
+            QTest::keyClicks(field, QStringLiteral("x/y"));
+        else if (how == QLatin1String("context menu")) {
+            std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+            for (QAction *action : menu->actions()) {
+                if (action->isEnabled() && !action->text().contains(QStringLiteral("Copy"))
+                    && !action->text().contains(QStringLiteral("Select")))
+                    action->trigger();
+            }
+        } else if (how == QLatin1String("middle click"))
+            QTest::mouseClick(field, Qt::MiddleButton);
+        else if (how == QLatin1String("drop")) {
+            QMimeData data;
+            data.setText(QStringLiteral("/dropped.wav"));
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(field, &enter);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(field, &drop);
+        } else
+            QTest::keySequence(field, QKeySequence(how));
+        QCOMPARE(field->text(), path);
+    }
+}
+
+void TestUnit1::sameFileGuard_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("refused");
+
+    const QString file = m_dir.filePath(QStringLiteral("voice.wav"));
+    touch(file);
+    const QString symlink = m_dir.filePath(QStringLiteral("symlink.wav"));
+    QVERIFY(QFile::link(file, symlink));
+    const QString hardlink = m_dir.filePath(QStringLiteral("hardlink.wav"));
+    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(hardlink).constData()) == 0);
+    const QString other = m_dir.filePath(QStringLiteral("other.wav"));
+    touch(other);
+    const QString upper = m_dir.filePath(QStringLiteral("VOICE.wav"));
+
+    QTest::newRow("the same text") << file << file << true;
+    QTest::newRow("a symbolic link to the input") << file << symlink << true;
+    QTest::newRow("a hard link to the input") << file << hardlink << true;
+    QTest::newRow("the input by a path with ..")
+        << m_dir.path() + QStringLiteral("/sub/../voice.wav") << file << true;
+    QTest::newRow("the input by a path with .")
+        << m_dir.path() + QStringLiteral("/./voice.wav") << file << true;
+    QTest::newRow("another file") << file << other << false;
+    QTest::newRow("letter case differs on a case-sensitive file system") << file << upper << false;
+    QTest::newRow("a new file") << file << m_dir.filePath(QStringLiteral("new.wav")) << false;
+}
+
+void TestUnit1::sameFileGuard()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(bool, refused);
+    QDir().mkpath(m_dir.filePath(QStringLiteral("sub")));
+
+    TForm1 form;
+    form.show();
+    form.Edit1->setText(input);
+    const auto answer = answerFileDialog(output);
+    const auto box = confirmNextBox();
+    form.Edit2Click();
+
+    QCOMPARE(box->shown, refused);
+    QCOMPARE(form.Edit2->text(), refused ? QString() : output);
+    QCOMPARE(form.Edit1->text(), input);
+    if (refused) {
+        QCOMPARE(box->text, SameFileWarning);
+        QCOMPARE(box->icon, QMessageBox::NoIcon);
+        QVERIFY(box->title.isEmpty());
+    }
+}
+
+void TestUnit1::inputChosenEqualToOutputRaisesNoWarning()
+{
+    const QString file = m_dir.filePath(QStringLiteral("both.wav"));
+    TForm1 form;
+    form.show();
+    form.Edit2->setText(file);
+    const auto answer = answerFileDialog(file);
+    const auto box = confirmNextBox();
+    form.Edit1Click();
+    QCOMPARE(form.Edit1->text(), file);
+    QCOMPARE(form.Edit2->text(), file);
+    QVERIFY(!box->shown);
+}
+
+void TestUnit1::informationBox()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto box = confirmNextBox();
+    QTest::mouseClick(form.Label4, Qt::LeftButton);
+    QVERIFY(box->shown);
+    QCOMPARE(box->title, QStringLiteral("Info"));
+    QCOMPARE(box->icon, QMessageBox::NoIcon);
+    const QStringList lines = box->text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].startsWith(QStringLiteral("Informationen zu Sox: http")));
+    QVERIFY(lines[1].startsWith(QStringLiteral("Informationen und Hilfe zu Wavoria: ")));
+    QVERIFY(lines[1].contains(QLatin1Char('@')));
+    QCOMPARE(lines[2], QStringLiteral("Release 01 04-07-2004"));
+}
+
+WAVORIA_TEST_MAIN(TestUnit1)
+#include "tst_Unit1.moc"
