@@ -1,12 +1,12 @@
 #pragma once
 
+#include "TForm.h"
+
 #include <QApplication>
 #include <QList>
 #include <QPointer>
 
 #include <exception>
-
-class TForm;
 
 // The application object: start-up, the title, creating forms, the event loop
 // and the message boxes, which all belong to the application rather than a form.
