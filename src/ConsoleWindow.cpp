@@ -87,8 +87,9 @@ QString ConsoleWindow::text() const
 void ConsoleWindow::run(SoxConversion &conversion)
 {
     m_conversion = &conversion;
-    connect(&conversion, &SoxConversion::started, this,
-            [this](const QString &command) { m_text->appendPlainText(QStringLiteral("$ ") + command); });
+    connect(&conversion, &SoxConversion::started, this, [this](const QString &command) {
+        m_text->appendPlainText(QStringLiteral("$ ") + command);
+    });
     connect(&conversion, &SoxConversion::outputLine, m_text, &QPlainTextEdit::appendPlainText);
     connect(&conversion, &SoxConversion::progress, this, [this](int percent, const QString &line) {
         m_progress->setValue(percent);

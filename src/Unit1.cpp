@@ -68,9 +68,8 @@ bool TForm1::OutputIsInput()
     // refused as well: SoX writing over its own input destroys it.
     if (!Platform::sameFile(Edit2->text(), Edit1->text()))
         return false;
-    Application()->MessageBox(
-        QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
-                       "Bitte andere Datei für \"Output\" auswählen!"));
+    Application()->MessageBox(QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
+                                             "Bitte andere Datei für \"Output\" auswählen!"));
     Edit2->clear();
     return true;
 }

@@ -61,8 +61,8 @@ private:
     xcb_atom_t atom(const char *name) const
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-            xcb_intern_atom_reply(m_connection,
-                                  xcb_intern_atom(m_connection, false, strlen(name), name), nullptr),
+            xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, false, strlen(name), name), nullptr),
             &free);
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
@@ -132,8 +132,9 @@ void TestProject1::deletedStartDirectoryShowsErrorBoxThenTheWindow()
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.setWorkingDirectory(gone);
     // The shell leaves its own directory behind it before the program starts.
-    program.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), QStringLiteral("rmdir \"$PWD\" && exec \"$0\""), m_binary});
+    program.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("rmdir \"$PWD\" && exec \"$0\""), m_binary});
     QVERIFY(program.waitForStarted());
 
     // The error box comes before the window, which is made only once the box
@@ -142,9 +143,8 @@ void TestProject1::deletedStartDirectoryShowsErrorBoxThenTheWindow()
     QTRY_COMPARE_WITH_TIMEOUT((shown = display.windowsTitled("Wavoria")).size(), 1, 20000);
     const xcb_window_t box = shown.constFirst();
     display.close(box);
-    QTRY_VERIFY_WITH_TIMEOUT((shown = display.windowsTitled("Wavoria")).size() == 1
-                                 && shown.constFirst() != box,
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (shown = display.windowsTitled("Wavoria")).size() == 1 && shown.constFirst() != box, 20000);
     QCOMPARE(program.state(), QProcess::Running);
     display.close(shown.constFirst());
     QVERIFY(program.waitForFinished(20000));

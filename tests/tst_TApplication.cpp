@@ -35,9 +35,12 @@ void TestTApplication::handlerExceptionShowsErrorBox_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a full stop is added") << "Cannot read it" << "Cannot read it.";
-    QTest::newRow("one full stop is kept") << "Cannot read it." << "Cannot read it.";
-    QTest::newRow("non-ASCII text") << "Datei für Grüße fehlt" << "Datei für Grüße fehlt.";
+    QTest::newRow("a full stop is added") << "Cannot read it"
+                                          << "Cannot read it.";
+    QTest::newRow("one full stop is kept") << "Cannot read it."
+                                           << "Cannot read it.";
+    QTest::newRow("non-ASCII text") << "Datei für Grüße fehlt"
+                                    << "Datei für Grüße fehlt.";
 }
 
 void TestTApplication::handlerExceptionShowsErrorBox()

@@ -118,17 +118,18 @@ void TestUnit1::formDescription_data()
 
     const QString sans = QStringLiteral("MS Sans Serif");
     QTest::newRow("heading") << "Label1" << QByteArray("TLabel") << QRect(19, 7, -1, -1)
-                             << "Wavoria für Siemens CX65" << "Courier New" << -13 << true;
+                             << "Wavoria für Siemens CX65"
+                             << "Courier New" << -13 << true;
     QTest::newRow("input label") << "Label2" << QByteArray("TLabel") << QRect(103, 31, -1, -1)
                                  << "Input" << sans << -11 << false;
     QTest::newRow("output label") << "Label3" << QByteArray("TLabel") << QRect(99, 79, -1, -1)
                                   << "Output" << sans << -11 << false;
     QTest::newRow("info label") << "Label4" << QByteArray("TLabel") << QRect(216, 152, -1, -1)
                                 << "?" << sans << -16 << true;
-    QTest::newRow("input field") << "Edit1" << QByteArray("TEdit") << QRect(19, 47, 193, 21)
-                                 << "" << sans << -11 << false;
-    QTest::newRow("output field") << "Edit2" << QByteArray("TEdit") << QRect(19, 95, 193, 21)
-                                  << "" << sans << -11 << false;
+    QTest::newRow("input field") << "Edit1" << QByteArray("TEdit") << QRect(19, 47, 193, 21) << ""
+                                 << sans << -11 << false;
+    QTest::newRow("output field") << "Edit2" << QByteArray("TEdit") << QRect(19, 95, 193, 21) << ""
+                                  << sans << -11 << false;
     QTest::newRow("8 kHz") << "RadioButton1" << QByteArray("TRadioButton") << QRect(35, 122, 73, 17)
                            << "8.000 kHz" << sans << -11 << false;
     QTest::newRow("16 kHz") << "RadioButton2" << QByteArray("TRadioButton")
@@ -165,7 +166,8 @@ void TestUnit1::formDescription()
     // The Windows fonts the layout was made for are stood in for by
     // metric-compatible ones.
     const QString shown = QFontInfo(widget->font()).family();
-    QCOMPARE(shown, family == QLatin1String("MS Sans Serif") ? QStringLiteral("Liberation Sans") : QStringLiteral("Liberation Mono"));
+    QCOMPARE(shown, family == QLatin1String("MS Sans Serif") ? QStringLiteral("Liberation Sans")
+                                                             : QStringLiteral("Liberation Mono"));
 }
 
 void TestUnit1::windowIsFixedDialog()
@@ -192,8 +194,8 @@ void TestUnit1::windowIsFixedDialog()
 void TestUnit1::captionsFit_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"Label1", "Label2", "Label3", "Label4", "RadioButton1", "RadioButton2",
-                             "Button1"})
+    for (const char *name :
+         {"Label1", "Label2", "Label3", "Label4", "RadioButton1", "RadioButton2", "Button1"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -216,8 +218,10 @@ void TestUnit1::captionsFit()
                                                                   : QStyle::SE_PushButtonContents;
         room = widget->style()->subElementRect(element, &option, widget);
     }
-    QVERIFY2(needed <= room.width(),
-             qPrintable(QStringLiteral("%1 needs %2 px, has %3").arg(caption).arg(needed).arg(room.width())));
+    QVERIFY2(
+        needed <= room.width(),
+        qPrintable(
+            QStringLiteral("%1 needs %2 px, has %3").arg(caption).arg(needed).arg(room.width())));
     QVERIFY(widget->fontMetrics().height() <= room.height());
     // Nothing runs off the window's edge either.
     QVERIFY(form.rect().contains(widget->geometry()));
@@ -301,8 +305,8 @@ void TestUnit1::openDialog_data()
     const QString existing = m_dir.filePath(QStringLiteral("existing.wav"));
     touch(existing);
     QTest::newRow("an existing file") << existing << existing;
-    QTest::newRow("a file that does not exist")
-        << m_dir.filePath(QStringLiteral("missing.wav")) << m_dir.filePath(QStringLiteral("missing.wav"));
+    QTest::newRow("a file that does not exist") << m_dir.filePath(QStringLiteral("missing.wav"))
+                                                << m_dir.filePath(QStringLiteral("missing.wav"));
     QTest::newRow("cancelled") << QString() << QStringLiteral("/earlier/choice.wav");
 }
 
@@ -399,7 +403,8 @@ void TestUnit1::pathFieldsRefuseEditing()
     const QString path = QStringLiteral("/music/song.wav");
     QApplication::clipboard()->setText(QStringLiteral("/elsewhere/other.wav"));
     if (QApplication::clipboard()->supportsSelection())
-        QApplication::clipboard()->setText(QStringLiteral("/elsewhere/other.wav"), QClipboard::Selection);
+        QApplication::clipboard()->setText(QStringLiteral("/elsewhere/other.wav"),
+                                           QClipboard::Selection);
 
     for (TEdit *field : {form.Edit1, form.Edit2}) {
         field->setText(path);
@@ -440,7 +445,8 @@ void TestUnit1::sameFileGuard_data()
     const QString symlink = m_dir.filePath(QStringLiteral("symlink.wav"));
     QVERIFY(QFile::link(file, symlink));
     const QString hardlink = m_dir.filePath(QStringLiteral("hardlink.wav"));
-    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(hardlink).constData()) == 0);
+    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(hardlink).constData())
+            == 0);
     const QString other = m_dir.filePath(QStringLiteral("other.wav"));
     touch(other);
     const QString upper = m_dir.filePath(QStringLiteral("VOICE.wav"));

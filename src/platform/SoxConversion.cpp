@@ -70,10 +70,12 @@ QStringList SoxConversion::arguments(const QString &input, const QString &output
 {
     // --no-glob keeps SoX from reading wildcards in a name as a pattern, and
     // -t wav makes the output WAV whatever its name; -S feeds the progress bar.
-    return {QStringLiteral("-V"),      QStringLiteral("-S"),    QStringLiteral("--no-glob"),
-            input,                     QStringLiteral("-r"),    QString::number(rate),
-            QStringLiteral("-c"),      QStringLiteral("1"),     QStringLiteral("-e"),
-            QStringLiteral("ima-adpcm"), QStringLiteral("-t"),  QStringLiteral("wav"),
+    return {QStringLiteral("-V"),        QStringLiteral("-S"),
+            QStringLiteral("--no-glob"), input,
+            QStringLiteral("-r"),        QString::number(rate),
+            QStringLiteral("-c"),        QStringLiteral("1"),
+            QStringLiteral("-e"),        QStringLiteral("ima-adpcm"),
+            QStringLiteral("-t"),        QStringLiteral("wav"),
             QStringLiteral("--no-glob"), output};
 }
 
@@ -91,17 +93,20 @@ QString SoxConversion::shellCommand(const QString &program, const QStringList &a
 void SoxConversion::start()
 {
     if (m_request.output.isEmpty()) {
-        finish(Outcome::NoOutputChosen, tr("No output file has been chosen, so nothing was written."));
+        finish(Outcome::NoOutputChosen,
+               tr("No output file has been chosen, so nothing was written."));
         return;
     }
     const QString sox = findSox(m_request.startDirectory);
     if (sox.isEmpty()) {
-        const QString where = m_request.startDirectory.isEmpty()
-                                  ? tr("along PATH (%1)")
-                                  : tr("in %2 and along PATH (%1)").arg("%1", m_request.startDirectory);
+        const QString path = qEnvironmentVariable("PATH");
+        const QString where =
+            m_request.startDirectory.isEmpty()
+                ? tr("along PATH (%1)").arg(path)
+                : tr("in %1 or along PATH (%2)").arg(m_request.startDirectory, path);
         finish(Outcome::SoxNotFound,
                tr("SoX was not found: there is no executable sox %1. Install the package sox.")
-                   .arg(where.arg(qEnvironmentVariable("PATH"))));
+                   .arg(where));
         return;
     }
 
@@ -114,22 +119,24 @@ void SoxConversion::start()
     QFile staging;
     int attempts = 0;
     do {
-        staging.setFileName(directory.filePath(QStringLiteral(".wavoria-%1.part")
-                                                   .arg(QRandomGenerator::global()->generate(), 8,
-                                                        16, QLatin1Char('0'))));
+        staging.setFileName(directory.filePath(
+            QStringLiteral(".wavoria-%1.part")
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
         // The umask trims the permissions, as for any new file of the user's.
         if (staging.open(QIODevice::WriteOnly | QIODevice::NewOnly, everyone))
             break;
     } while (QFileInfo::exists(staging.fileName()) && ++attempts < 100);
     if (!staging.isOpen()) {
-        finish(Outcome::OutputNotCreated, tr("Cannot create a file in %1: %2")
-                                              .arg(QDir::toNativeSeparators(directory.path()), staging.errorString()));
+        finish(Outcome::OutputNotCreated,
+               tr("Cannot create a file in %1: %2")
+                   .arg(QDir::toNativeSeparators(directory.path()), staging.errorString()));
         return;
     }
     m_staging = staging.fileName();
     staging.close();
 
-    const QStringList arguments = SoxConversion::arguments(m_request.input, m_staging, m_request.rate);
+    const QStringList arguments =
+        SoxConversion::arguments(m_request.input, m_staging, m_request.rate);
     emit started(shellCommand(sox, arguments));
     m_process.start(sox, arguments, QIODevice::ReadOnly);
 }
@@ -185,16 +192,18 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
                tr("SoX crashed or was killed; the output file was left as it was."));
     } else if (exitCode != 0) {
         finish(Outcome::Failed,
-               tr("SoX failed with exit status %1; the output file was left as it was.").arg(exitCode));
+               tr("SoX failed with exit status %1; the output file was left as it was.")
+                   .arg(exitCode));
     } else if (const QString problem = checkOutput(); !problem.isEmpty()) {
-        finish(Outcome::BadOutput,
-               tr("SoX reported success, but the file it wrote %1; the output file was left as it was.")
-                   .arg(problem));
+        finish(Outcome::BadOutput, tr("SoX reported success, but the file it wrote %1; the output "
+                                      "file was left as it was.")
+                                       .arg(problem));
     } else if (std::rename(QFile::encodeName(m_staging).constData(),
                            QFile::encodeName(m_request.output).constData())
                != 0) {
-        finish(Outcome::NotReplaced, tr("The converted file could not be named %1: %2")
-                                         .arg(m_request.output, QString::fromLocal8Bit(std::strerror(errno))));
+        finish(Outcome::NotReplaced,
+               tr("The converted file could not be named %1: %2")
+                   .arg(m_request.output, QString::fromLocal8Bit(std::strerror(errno))));
     } else {
         m_staging.clear();
         finish(Outcome::Converted, tr("Converted."));

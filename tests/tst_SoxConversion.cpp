@@ -1,0 +1,429 @@
+#include "TestSupport.h"
+#include "platform/SoxConversion.h"
+#include "platform/WavFormat.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+using Outcome = SoxConversion::Outcome;
+
+bool sox(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("sox"), arguments) == 0;
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every file below a folder with its contents' digest, to see that a run
+// touched nothing but its target.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, digest(path));
+    }
+    return files;
+}
+
+double duration(const QString &path)
+{
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {QStringLiteral("-D"), path});
+    soxi.waitForFinished();
+    return soxi.readAllStandardOutput().trimmed().toDouble();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions = {})
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+    file.close();
+    if (permissions)
+        QVERIFY(file.setPermissions(permissions));
+}
+
+struct Run {
+    Outcome outcome = Outcome::Converted;
+    QString summary;
+    QStringList lines;
+    QList<int> progress;
+};
+
+Run convert(const SoxConversion::Request &request)
+{
+    Run run;
+    SoxConversion conversion(request);
+    QObject::connect(&conversion, &SoxConversion::outputLine,
+                     [&run](const QString &line) { run.lines << line; });
+    QObject::connect(&conversion, &SoxConversion::progress,
+                     [&run](int percent, const QString &) { run.progress << percent; });
+    QSignalSpy finished(&conversion, &SoxConversion::finished);
+    conversion.start();
+    if (finished.isEmpty())
+        finished.wait(60000);
+    if (!finished.isEmpty()) {
+        run.outcome = finished.constFirst().at(0).value<Outcome>();
+        run.summary = finished.constFirst().at(1).toString();
+    }
+    return run;
+}
+
+} // namespace
+
+class TestSoxConversion : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void convertsToImaAdpcm_data();
+    void convertsToImaAdpcm();
+    void progressIsReported();
+    void unusualNames_data();
+    void unusualNames();
+    void failuresLeaveEverythingAsItWas_data();
+    void failuresLeaveEverythingAsItWas();
+    void soxMissing();
+    void stopping();
+    void shellCommandQuotes();
+
+private:
+    QString writeStandIn(const QString &folder, const QByteArray &body) const;
+
+    QTemporaryDir m_dir;
+    QString m_input;
+    QString m_valid;
+};
+
+void TestSoxConversion::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_input = m_dir.filePath(QStringLiteral("stereo.wav"));
+    QVERIFY(
+        sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+             QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
+             m_input, QStringLiteral("synth"), QStringLiteral("2"), QStringLiteral("sine"),
+             QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660")}));
+    m_valid = m_dir.filePath(QStringLiteral("valid.wav"));
+    QCOMPARE(convert({{}, m_input, m_valid, 16000}).outcome, Outcome::Converted);
+}
+
+QString TestSoxConversion::writeStandIn(const QString &folder, const QByteArray &body) const
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("sox"));
+    writeFile(path, "#!/bin/sh\n" + body + '\n',
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+void TestSoxConversion::convertsToImaAdpcm_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("8 kHz") << 8000;
+    QTest::newRow("16 kHz") << 16000;
+}
+
+void TestSoxConversion::convertsToImaAdpcm()
+{
+    QFETCH(int, rate);
+    const QString output = m_dir.filePath(QStringLiteral("out-%1.wav").arg(rate));
+    const QByteArray before = digest(m_input);
+    const Run run = convert({{}, m_input, output, rate});
+    QCOMPARE(run.outcome, Outcome::Converted);
+
+    // The header, read byte by byte rather than through our own reader.
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(36);
+    QCOMPARE(header.left(4), QByteArray("RIFF"));
+    QCOMPARE(header.mid(8, 8), QByteArray("WAVEfmt "));
+    const auto le16 = [&header](int at) {
+        return quint8(header[at]) | quint8(header[at + 1]) << 8;
+    };
+    const auto le32 = [&](int at) {
+        return quint32(le16(at)) | quint32(le16(at + 2)) << 16;
+    };
+    QCOMPARE(le32(4) + 8, quint32(file.size()));
+    QCOMPARE(le16(20), 0x0011);
+    QCOMPARE(le16(22), 1);
+    QCOMPARE(le32(24), quint32(rate));
+    QCOMPARE(le16(32), 256);
+    QCOMPARE(le16(34), 4);
+    // IMA ADPCM fills its last block, so the length may grow by one block.
+    const double blockSeconds = 505.0 / rate;
+    QVERIFY2(qAbs(duration(output) - duration(m_input)) <= blockSeconds,
+             qPrintable(QString::number(duration(output))));
+    QCOMPARE(digest(m_input), before);
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral(".part")));
+}
+
+void TestSoxConversion::progressIsReported()
+{
+    const QString longInput = m_dir.filePath(QStringLiteral("long.wav"));
+    QVERIFY(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                 QStringLiteral("-c"), QStringLiteral("2"), longInput, QStringLiteral("synth"),
+                 QStringLiteral("240"), QStringLiteral("sine"), QStringLiteral("440")}));
+    const Run run = convert({{}, longInput, m_dir.filePath(QStringLiteral("long-out.wav")), 8000});
+    QCOMPARE(run.outcome, Outcome::Converted);
+    QVERIFY(!run.progress.isEmpty());
+    QVERIFY(std::is_sorted(run.progress.begin(), run.progress.end()));
+    QVERIFY(run.progress.last() <= 100);
+    // The progress line is redrawn in place, not added to the messages.
+    for (const QString &line : run.lines)
+        QVERIFY2(!line.startsWith(QStringLiteral("In:")), qPrintable(line));
+    QVERIFY(run.lines.join(QLatin1Char('\n')).contains(QStringLiteral("IMA ADPCM")));
+    QFile::remove(longInput);
+}
+
+void TestSoxConversion::unusualNames_data()
+{
+    QTest::addColumn<QString>("name");
+    // A file the name would stand for if a shell or SoX expanded it.
+    QTest::addColumn<QString>("decoy");
+
+    QTest::newRow("spaces") << "with  two spaces.wav"
+                            << "with.wav";
+    QTest::newRow("double quote") << "say \"hi\".wav"
+                                  << "say.wav";
+    QTest::newRow("single quote") << "it's.wav"
+                                  << "its.wav";
+    QTest::newRow("command substitution") << "$(touch pwned).wav"
+                                          << ".wav";
+    QTest::newRow("back-quotes") << "`touch pwned`.wav"
+                                 << "touch.wav";
+    QTest::newRow("semicolon") << "a;touch pwned;.wav"
+                               << "a";
+    QTest::newRow("ampersand") << "a&touch pwned&.wav"
+                               << "pwned.wav";
+    QTest::newRow("pipe") << "a|touch pwned|.wav"
+                          << "a";
+    QTest::newRow("percent variable") << "%PATH%.wav"
+                                      << "PATH.wav";
+    QTest::newRow("newline") << "two\nlines.wav"
+                             << "two";
+    QTest::newRow("brackets") << "take[1].wav"
+                              << "take1.wav";
+    QTest::newRow("star") << "*.wav"
+                          << "any.wav";
+    QTest::newRow("question mark") << "?.wav"
+                                   << "q.wav";
+    QTest::newRow("braces") << "{a,b}.wav"
+                            << "a.wav";
+    QTest::newRow("tilde") << "~.wav"
+                           << "home.wav";
+    QTest::newRow("umlauts") << "Grüße.wav"
+                             << "Grue.wav";
+    QTest::newRow("Japanese") << "日本語.wav"
+                              << "nihon.wav";
+    QTest::newRow("250-byte name") << QString(246, QLatin1Char('n')) + ".wav"
+                                   << "n.wav";
+    QTest::newRow("deep path") << QString("level/").repeated(40) + "deep.wav"
+                               << "deep.wav";
+}
+
+void TestSoxConversion::unusualNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, decoy);
+    QTemporaryDir scratch;
+    const QDir folder(scratch.path());
+    const QString unusual = folder.filePath(name);
+    QVERIFY(QDir().mkpath(QFileInfo(unusual).path()));
+    QVERIFY(QFile::copy(m_input, unusual));
+    writeFile(folder.filePath(decoy), "decoy");
+    // Relative commands in a name would run here.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+
+    // The name as input, then as output.
+    const QString plainOutput = folder.filePath(QStringLiteral("plain-out.wav"));
+    const QString plainInput = folder.filePath(QStringLiteral("plain-in.wav"));
+    QVERIFY(QFile::copy(m_input, plainInput));
+    QMap<QString, QByteArray> expected = snapshot(folder.path());
+    const Run asInput = convert({{}, unusual, plainOutput, 16000});
+    const Run asOutput = convert({{}, plainInput, unusual, 16000});
+    QDir::setCurrent(before);
+
+    QCOMPARE(asInput.outcome, Outcome::Converted);
+    QCOMPARE(asOutput.outcome, Outcome::Converted);
+    QCOMPARE(WavFormat::read(plainOutput).formatTag, WavFormat::ImaAdpcm);
+    QCOMPARE(WavFormat::read(unusual).formatTag, WavFormat::ImaAdpcm);
+    // Nothing else was made, run or changed.
+    const QMap<QString, QByteArray> after = snapshot(folder.path());
+    expected.insert(plainOutput, after.value(plainOutput));
+    expected.insert(unusual, after.value(unusual));
+    QCOMPARE(after.keys(), expected.keys());
+    QCOMPARE(after, expected);
+    QVERIFY(!QFileInfo::exists(QDir::home().filePath(QStringLiteral("pwned"))));
+}
+
+void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("standIn"); // empty: the real sox
+    QTest::addColumn<QString>("input");      // relative names are in the scratch folder
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("unwritableFolder");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("a text file named .wav")
+        << QByteArray() << "text.wav"
+        << "target.wav" << false << Outcome::Failed << "exit status 2";
+    QTest::newRow("a missing input") << QByteArray() << "missing.wav"
+                                     << "target.wav" << false << Outcome::Failed << "exit status";
+    QTest::newRow("a folder as input") << QByteArray() << "readonly"
+                                       << "target.wav" << false << Outcome::Failed << "exit status";
+    QTest::newRow("an empty input field")
+        << QByteArray() << QString() << "target.wav" << false << Outcome::Failed << "exit status";
+    QTest::newRow("an empty output field") << QByteArray() << "input.wav" << QString() << false
+                                           << Outcome::NoOutputChosen << "No output file";
+    QTest::newRow("an unreadable input")
+        << QByteArray() << "locked.wav"
+        << "target.wav" << false << Outcome::Failed << "exit status";
+    QTest::newRow("a folder that cannot be written")
+        << QByteArray() << "input.wav"
+        << "readonly/target.wav" << true << Outcome::OutputNotCreated << "Cannot create a file in";
+    QTest::newRow("a folder the system does not let anyone write")
+        << QByteArray() << "input.wav"
+        << "/proc/target.wav" << false << Outcome::OutputNotCreated << "Cannot create a file in";
+    QTest::newRow("SoX reports success but writes a truncated file")
+        << QByteArray("for last; do :; done; head -c 3000 \"$VALID\" >\"$last\"") << "input.wav"
+        << "target.wav" << false << Outcome::BadOutput << "shorter than its header says";
+    QTest::newRow("SoX reports success but writes no WAV file")
+        << QByteArray("for last; do :; done; echo text >\"$last\"") << "input.wav"
+        << "target.wav" << false << Outcome::BadOutput << "is no WAV file";
+    QTest::newRow("SoX crashes") << QByteArray("kill -SEGV $$") << "input.wav"
+                                 << "target.wav" << false << Outcome::Crashed << "crashed";
+    QTest::newRow("SoX cannot be run")
+        << QByteArray("\x7f") << "input.wav"
+        << "target.wav" << false << Outcome::FailedToStart << "could not be started";
+}
+
+void TestSoxConversion::failuresLeaveEverythingAsItWas()
+{
+    QFETCH(QByteArray, standIn);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(bool, unwritableFolder);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, said);
+
+    QTemporaryDir scratch;
+    const QDir folder(scratch.path());
+    QVERIFY(QFile::copy(m_input, folder.filePath(QStringLiteral("input.wav"))));
+    writeFile(folder.filePath(QStringLiteral("text.wav")), "just some text\n");
+    writeFile(folder.filePath(QStringLiteral("target.wav")), "the target as it was");
+    writeFile(folder.filePath(QStringLiteral("locked.wav")), "RIFF", QFile::WriteOwner);
+    QVERIFY(folder.mkdir(QStringLiteral("readonly")));
+    if (unwritableFolder)
+        QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
+                              QFile::ReadOwner | QFile::ExeOwner);
+    const bool root = ::geteuid() == 0;
+    if (root && (unwritableFolder || input == QLatin1String("locked.wav")))
+        QSKIP("file permissions do not hold for root");
+
+    QString startDirectory;
+    if (standIn == "\x7f") {
+        // Executable, but not a program the system can start.
+        startDirectory = folder.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(startDirectory));
+        writeFile(QDir(startDirectory).filePath(QStringLiteral("sox")),
+                  QByteArray("\x7f"
+                             "ELF junk"),
+                  QFile::ReadOwner | QFile::ExeOwner);
+    } else if (!standIn.isEmpty()) {
+        startDirectory = folder.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(startDirectory));
+        writeStandIn(startDirectory, standIn);
+    }
+    qputenv("VALID", QFile::encodeName(m_valid));
+
+    const QMap<QString, QByteArray> before = snapshot(folder.path());
+    const Run run = convert({startDirectory, input.isEmpty() ? input : folder.filePath(input),
+                             output.isEmpty() ? output : folder.filePath(output), 16000});
+    QCOMPARE(run.outcome, outcome);
+    QVERIFY2(run.summary.contains(said), qPrintable(run.summary));
+    QCOMPARE(snapshot(folder.path()), before);
+    if (unwritableFolder)
+        QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestSoxConversion::soxMissing()
+{
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    const Run run =
+        convert({empty.path(), m_input, m_dir.filePath(QStringLiteral("none.wav")), 8000});
+    qputenv("PATH", path);
+    QCOMPARE(run.outcome, Outcome::SoxNotFound);
+    // Says where it looked.
+    QVERIFY2(run.summary.contains(empty.path()), qPrintable(run.summary));
+    QVERIFY(run.summary.contains(QStringLiteral("PATH")));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("none.wav"))));
+}
+
+void TestSoxConversion::stopping()
+{
+    QTemporaryDir scratch;
+    writeStandIn(scratch.path(),
+                 "for last; do :; done; head -c 3000 \"$VALID\" >\"$last\"; exec sleep 30");
+    qputenv("VALID", QFile::encodeName(m_valid));
+    const QString target = QDir(scratch.path()).filePath(QStringLiteral("target.wav"));
+    writeFile(target, "the target as it was");
+
+    SoxConversion conversion({scratch.path(), m_input, target, 16000});
+    QSignalSpy started(&conversion, &SoxConversion::started);
+    QSignalSpy finished(&conversion, &SoxConversion::finished);
+    conversion.start();
+    QCOMPARE(started.size(), 1);
+    QTRY_COMPARE(QDir(scratch.path())
+                     .entryList({QStringLiteral(".wavoria-*")}, QDir::Hidden | QDir::Files)
+                     .size(),
+                 1);
+    conversion.stop();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.constFirst().at(0).value<Outcome>(), Outcome::Stopped);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("the target as it was"));
+    // No partial file is left behind.
+    QCOMPARE(
+        QDir(scratch.path()).entryList({QStringLiteral(".wavoria-*")}, QDir::Hidden | QDir::Files),
+        QStringList());
+}
+
+void TestSoxConversion::shellCommandQuotes()
+{
+    // What the console shows must do the same when pasted into a shell.
+    const QStringList arguments{QStringLiteral("plain"), QStringLiteral("it's $(x) `y` \"z\" ;&|*"),
+                                QStringLiteral("two\nlines"), QString()};
+    const QString command = SoxConversion::shellCommand(
+        QStringLiteral("printf"), QStringList{QStringLiteral("%s\\0")} + arguments);
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    QVERIFY(shell.waitForFinished());
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split(QChar(0)).mid(0, 4), arguments);
+}
+
+WAVORIA_TEST_MAIN(TestSoxConversion)
+#include "tst_SoxConversion.moc"
