@@ -56,9 +56,10 @@ ConsoleWindow::ConsoleWindow(QWidget *parent)
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_text->setReadOnly(true);
     m_text->setFont(fixed);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setAccessibleName(tr("SoX messages"));
     m_progressLine->setFont(fixed);
+    m_progressLine->setWordWrap(true);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setAccessibleName(tr("Progress"));
@@ -125,6 +126,11 @@ void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QSt
         return;
     }
     m_text->appendPlainText(summary);
+    // The outcome also stands beneath the messages, where it cannot scroll away.
+    QFont bold = m_progressLine->font();
+    bold.setBold(true);
+    m_progressLine->setFont(bold);
+    m_progressLine->setText(summary);
     m_button->setText(tr("Close"));
     show();
     raise();

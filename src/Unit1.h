@@ -1,14 +1,13 @@
 #pragma once
 
+#include "ui_Unit1.h"
 #include "vcl/TForm.h"
 
 #include <QString>
 
-#include "ui_Unit1.h"
-
 // The converter's one window: an input and an output file, chosen only through
-// the file dialogs, a rate, and Convert.
-// Its components are the form description's, by name, as public members.
+// the file dialogs, a rate, and Convert. Its components are those of its form
+// description, by name, as public members.
 class TForm1 : public TForm, public Ui::TForm1 {
     Q_OBJECT
 

@@ -6,7 +6,8 @@
 
 namespace {
 
-QAccessibleInterface *accessible(QObject *object) {
+QAccessibleInterface *accessible(QObject *object)
+{
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);
     if (!interface)
         qFatal("%s has no accessible interface", qPrintable(object->objectName()));
@@ -26,7 +27,8 @@ private slots:
     void pathFieldsAreLabelled();
 };
 
-void TestAccessibility::controlsAreNamed_data() {
+void TestAccessibility::controlsAreNamed_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("announced");
@@ -43,7 +45,8 @@ void TestAccessibility::controlsAreNamed_data() {
     QTest::newRow("convert") << "Button1" << QAccessible::Button << "Convert";
 }
 
-void TestAccessibility::controlsAreNamed() {
+void TestAccessibility::controlsAreNamed()
+{
     QFETCH(QString, name);
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, announced);
@@ -60,7 +63,8 @@ void TestAccessibility::controlsAreNamed() {
     QVERIFY(!interface->state().invisible);
 }
 
-void TestAccessibility::pathFieldsAreLabelled_data() {
+void TestAccessibility::pathFieldsAreLabelled_data()
+{
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("label");
 
@@ -72,7 +76,8 @@ void TestAccessibility::pathFieldsAreLabelled_data() {
 
 // A chosen path is the field's value, and the label stays its name, so the
 // reader says which file is which; the label is also reported as the field's.
-void TestAccessibility::pathFieldsAreLabelled() {
+void TestAccessibility::pathFieldsAreLabelled()
+{
     QFETCH(QString, field);
     QFETCH(QString, label);
 
@@ -98,7 +103,8 @@ void TestAccessibility::pathFieldsAreLabelled() {
     QCOMPARE(labelled.constFirst().first, interface);
 }
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     TApplication application(argc, argv);
     application.Initialize();
     TestAccessibility test;
