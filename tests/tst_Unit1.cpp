@@ -89,10 +89,8 @@ private slots:
     void startDirectory_data();
     void startDirectory();
     void deletedStartDirectoryShowsErrorBox();
-    void openDialog_data();
-    void openDialog();
-    void saveDialog_data();
-    void saveDialog();
+    void fileDialogs_data();
+    void fileDialogs();
     void labelsOpenTheirDialogs_data();
     void labelsOpenTheirDialogs();
     void pathFieldsRefuseEditing_data();
@@ -298,68 +296,57 @@ void TestUnit1::deletedStartDirectoryShowsErrorBox()
     delete created;
 }
 
-void TestUnit1::openDialog_data()
+void TestUnit1::fileDialogs_data()
 {
+    QTest::addColumn<bool>("output"); // the Output field, else the Input field
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     const QString existing = m_dir.filePath(QStringLiteral("existing.wav"));
     touch(existing);
-    QTest::newRow("an existing file") << existing << existing;
-    QTest::newRow("a file that does not exist") << m_dir.filePath(QStringLiteral("missing.wav"))
-                                                << m_dir.filePath(QStringLiteral("missing.wav"));
-    QTest::newRow("cancelled") << QString() << QStringLiteral("/earlier/choice.wav");
+    const QString earlier = QStringLiteral("/earlier/choice.wav");
+
+    QTest::newRow("input: an existing file") << false << existing << existing;
+    QTest::newRow("input: a file that does not exist")
+        << false << m_dir.filePath(QStringLiteral("missing.wav"))
+        << m_dir.filePath(QStringLiteral("missing.wav"));
+    QTest::newRow("input: cancelled") << false << QString() << earlier;
+    QTest::newRow("output: a name without extension gets .wav")
+        << true << m_dir.filePath(QStringLiteral("ring"))
+        << m_dir.filePath(QStringLiteral("ring.wav"));
+    QTest::newRow("output: a name with its extension")
+        << true << m_dir.filePath(QStringLiteral("ring.wav"))
+        << m_dir.filePath(QStringLiteral("ring.wav"));
+    QTest::newRow("output: an existing file, without asking") << true << existing << existing;
+    QTest::newRow("output: cancelled") << true << QString() << earlier;
 }
 
-void TestUnit1::openDialog()
+void TestUnit1::fileDialogs()
 {
+    QFETCH(bool, output);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     TForm1 form;
     form.show();
-    form.Edit1->setText(QStringLiteral("/earlier/choice.wav"));
-    QCOMPARE(form.OpenDialog1->nameFilters(), QStringList{QStringLiteral("wav Files (*.wav)")});
-    QCOMPARE(form.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
+    TEdit *field = output ? form.Edit2 : form.Edit1;
+    TOpenDialog *dialog = output ? form.SaveDialog1 : form.OpenDialog1;
+    const auto choose = [&form, output] {
+        output ? form.Edit2Click() : form.Edit1Click();
+    };
+    field->setText(QStringLiteral("/earlier/choice.wav"));
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("wav Files (*.wav)")});
+    QCOMPARE(dialog->acceptMode(), output ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
 
     const auto answer = answerFileDialog(typed);
-    form.Edit1Click();
-    QCOMPARE(form.Edit1->text(), expected);
-}
-
-void TestUnit1::saveDialog_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("a name without extension gets .wav")
-        << m_dir.filePath(QStringLiteral("ring")) << m_dir.filePath(QStringLiteral("ring.wav"));
-    QTest::newRow("a name with its extension")
-        << m_dir.filePath(QStringLiteral("ring.wav")) << m_dir.filePath(QStringLiteral("ring.wav"));
-    const QString existing = m_dir.filePath(QStringLiteral("replaced.wav"));
-    touch(existing);
-    QTest::newRow("an existing file, without asking") << existing << existing;
-    QTest::newRow("cancelled") << QString() << QStringLiteral("/earlier/choice.wav");
-}
-
-void TestUnit1::saveDialog()
-{
-    QFETCH(QString, typed);
-    QFETCH(QString, expected);
-    TForm1 form;
-    form.show();
-    form.Edit2->setText(QStringLiteral("/earlier/choice.wav"));
-    QCOMPARE(form.SaveDialog1->nameFilters(), QStringList{QStringLiteral("wav Files (*.wav)")});
-    QCOMPARE(form.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
-
-    const auto answer = answerFileDialog(typed);
-    form.Edit2Click();
-    QCOMPARE(form.Edit2->text(), expected);
+    choose();
+    QCOMPARE(field->text(), expected);
     if (typed.isEmpty())
         return;
 
     // The next time the dialog opens on the name it returned.
     const auto reopened = answerFileDialog(QString());
-    form.Edit2Click();
+    choose();
     QCOMPARE(*reopened.offered, expected);
-    QCOMPARE(form.Edit2->text(), expected);
+    QCOMPARE(field->text(), expected);
 }
 
 void TestUnit1::labelsOpenTheirDialogs_data()
