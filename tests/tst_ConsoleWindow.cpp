@@ -1,0 +1,523 @@
+#include "ConsoleWindow.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+const QString SameFileWarning = QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
+                                               "Bitte andere Datei für \"Output\" auswählen!");
+
+// Known contents, so that a test can tell a file was left alone.
+const QByteArray InputBytes = "the input, as the user recorded it";
+const QByteArray TargetBytes = "a ring tone converted earlier";
+
+struct Box {
+    bool shown = false;
+    QString text;
+};
+
+// Confirms the next message box while it is kept, telling what the box showed.
+struct BoxWatch {
+    std::shared_ptr<Box> box = std::make_shared<Box>();
+    std::unique_ptr<QTimer> poll;
+    Box *operator->() const { return box.get(); }
+};
+
+BoxWatch confirmNextBox()
+{
+    BoxWatch watch;
+    watch.poll = whenModal<QMessageBox>([box = watch.box](QMessageBox *shown) {
+        *box = {true, shown->text()};
+        shown->accept();
+    });
+    return watch;
+}
+
+// Sets an environment variable for as long as it is kept, and puts back what
+// was there before.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+        , m_before(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_before);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_before;
+};
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString quoted(const QString &path)
+{
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
+
+// Puts an executable sox into a folder that runs the given shell commands.
+bool placeSox(const QString &folder, const QString &commands)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("sox"));
+    return write(path, "#!/bin/sh\n" + commands.toUtf8() + '\n')
+           && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+// Shell commands that leave in the file a stand-in was told to write what a
+// SoX that gives up half-way leaves.
+const QString WriteHalfAFile = QStringLiteral("for last; do :; done\n"
+                                              "printf 'RIFF, cut short' > \"$last\"\n");
+
+// The lines a stand-in appended to its log, one a run.
+QStringList loggedRuns(const QString &log)
+{
+    return QString::fromUtf8(contents(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList stagingFilesIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".wavoria-*")}, QDir::Files | QDir::Hidden);
+}
+
+QString lastLine(const ConsoleWindow *console)
+{
+    return console->text().split(QLatin1Char('\n')).last();
+}
+
+// An input and an earlier target with known bytes, in folders of their own
+// with spaces and umlauts in their names, as users name them.
+struct Files {
+    QString input;
+    QString output;
+    QString outputFolder;
+};
+
+bool placeFiles(const QString &start, Files &files)
+{
+    const QDir dir(start);
+    files.outputFolder = dir.filePath(QStringLiteral("Meine Töne"));
+    files.input = dir.filePath(QStringLiteral("Aufnahmen/Stimme 1.wav"));
+    files.output = QDir(files.outputFolder).filePath(QStringLiteral("Klingelton.wav"));
+    return dir.mkpath(QStringLiteral("Aufnahmen")) && dir.mkpath(files.outputFolder)
+           && write(files.input, InputBytes) && write(files.output, TargetBytes);
+}
+
+} // namespace
+
+// The Convert button end to end: the guard, the SoX run it starts and the
+// console that follows it.
+class TestConsoleWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void guardStopsConvert_data();
+    void guardStopsConvert();
+    void convertAgainAfterRefusalWritesNothing();
+    void soxArguments_data();
+    void soxArguments();
+    void realConversion_data();
+    void realConversion();
+    void failedRun_data();
+    void failedRun();
+    void longRun_data();
+    void longRun();
+
+private:
+    bool createIn(TForm1 &form, const QString &start);
+    QString convert(TForm1 &form);
+
+    QTemporaryDir m_elsewhere;
+};
+
+// Makes the form's start directory the given one, then leaves it, as the
+// file dialogs do.
+bool TestConsoleWindow::createIn(TForm1 &form, const QString &start)
+{
+    if (!QDir::setCurrent(start))
+        return false;
+    form.DoCreate();
+    return QDir::setCurrent(m_elsewhere.path());
+}
+
+// Presses Convert with another folder current, and tells which one is current
+// afterwards.
+QString TestConsoleWindow::convert(TForm1 &form)
+{
+    if (!QDir::setCurrent(m_elsewhere.path()))
+        return {};
+    form.Button1Click();
+    return QDir::currentPath();
+}
+
+void TestConsoleWindow::cleanup()
+{
+    // Convert leaves the start directory current, and it goes with the test.
+    QDir::setCurrent(m_elsewhere.path());
+}
+
+void TestConsoleWindow::guardStopsConvert_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("both fields empty") << QString() << QString();
+    const QString voice = QStringLiteral("voice.wav");
+    QTest::newRow("the same path in both") << voice << voice;
+    QTest::newRow("a symbolic link to the input") << voice << QStringLiteral("link.wav");
+}
+
+void TestConsoleWindow::guardStopsConvert()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QTemporaryDir start;
+    const QDir dir(start.path());
+    const QString log = dir.filePath(QStringLiteral("runs.log"));
+    QVERIFY(placeSox(start.path(), QStringLiteral("echo run >> ") + quoted(log)));
+    QVERIFY(write(dir.filePath(QStringLiteral("voice.wav")), InputBytes));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("voice.wav")),
+                        dir.filePath(QStringLiteral("link.wav"))));
+    const QString inputPath = input.isEmpty() ? input : dir.filePath(input);
+    const QString outputPath = output.isEmpty() ? output : dir.filePath(output);
+
+    TForm1 form;
+    QVERIFY(createIn(form, start.path()));
+    form.Edit1->setText(inputPath);
+    form.Edit2->setText(outputPath);
+    const auto box = confirmNextBox();
+    QCOMPARE(convert(form), start.path());
+
+    QVERIFY(box->shown);
+    QCOMPARE(box->text, SameFileWarning);
+    QCOMPARE(form.Edit1->text(), inputPath);
+    QVERIFY(form.Edit2->text().isEmpty());
+    QVERIFY(loggedRuns(log).isEmpty());
+    QVERIFY(form.findChildren<ConsoleWindow *>().isEmpty());
+    QCOMPARE(contents(dir.filePath(QStringLiteral("voice.wav"))), InputBytes);
+}
+
+void TestConsoleWindow::convertAgainAfterRefusalWritesNothing()
+{
+    QTemporaryDir start;
+    const QString log = QDir(start.path()).filePath(QStringLiteral("runs.log"));
+    QVERIFY(placeSox(start.path(), QStringLiteral("echo run >> ") + quoted(log)));
+    Files files;
+    QVERIFY(placeFiles(start.path(), files));
+
+    TForm1 form;
+    QVERIFY(createIn(form, start.path()));
+    form.Edit1->setText(files.input);
+    form.Edit2->setText(files.input);
+    {
+        const auto box = confirmNextBox();
+        QCOMPARE(convert(form), start.path());
+        QVERIFY(box->shown);
+    }
+    QVERIFY(form.Edit2->text().isEmpty());
+
+    const auto box = confirmNextBox();
+    QCOMPARE(convert(form), start.path());
+    QVERIFY(!box->shown);
+    QVERIFY(loggedRuns(log).isEmpty());
+    const auto consoles = form.findChildren<ConsoleWindow *>();
+    QCOMPARE(consoles.size(), 1);
+    QVERIFY(consoles.first()->isVisible());
+    const QString said = lastLine(consoles.first());
+    QVERIFY2(said.contains(QStringLiteral("no output file"), Qt::CaseInsensitive)
+                 && said.contains(QStringLiteral("chosen")),
+             qPrintable(said));
+    QCOMPARE(contents(files.input), InputBytes);
+}
+
+void TestConsoleWindow::soxArguments_data()
+{
+    QTest::addColumn<bool>("choose8kHz");
+    QTest::addColumn<QString>("rate");
+    QTest::newRow("8 kHz checked") << true << "8000";
+    QTest::newRow("16 kHz preselected") << false << "16000";
+}
+
+void TestConsoleWindow::soxArguments()
+{
+    QFETCH(bool, choose8kHz);
+    QFETCH(QString, rate);
+    QTemporaryDir start;
+    QTemporaryDir onPath;
+    const QDir dir(start.path());
+    const QString arguments = dir.filePath(QStringLiteral("arguments"));
+    const QString options = dir.filePath(QStringLiteral("options"));
+    const QString pathRan = dir.filePath(QStringLiteral("path-sox-ran"));
+    QVERIFY(placeSox(start.path(), QStringLiteral("printf '%s\\0' \"$@\" > %1\n"
+                                                  "printf '%s' \"${SOX_OPTS-unset}\" > %2")
+                                       .arg(quoted(arguments), quoted(options))));
+    QVERIFY(placeSox(onPath.path(), QStringLiteral(": > ") + quoted(pathRan)));
+    Files files;
+    QVERIFY(placeFiles(start.path(), files));
+    const ScopedVariable path("PATH", QFile::encodeName(onPath.path()) + ':' + qgetenv("PATH"));
+    const ScopedVariable soxOptions("SOX_OPTS", "--norm -G");
+
+    TForm1 form;
+    QVERIFY(createIn(form, start.path()));
+    form.Edit1->setText(files.input);
+    form.Edit2->setText(files.output);
+    if (choose8kHz)
+        form.RadioButton1->setChecked(true);
+    QCOMPARE(convert(form), start.path());
+
+    QStringList received;
+    for (const QByteArray &argument : contents(arguments).split('\0'))
+        received << QFile::decodeName(argument);
+    QCOMPARE(received.takeLast(), QString());
+    QCOMPARE(received.size(), 14);
+    const QFileInfo staging(received.last());
+    QCOMPARE(staging.absolutePath(), files.outputFolder);
+    QVERIFY2(staging.fileName().startsWith(QStringLiteral(".wavoria-")),
+             qPrintable(received.last()));
+    QCOMPARE(received, (QStringList{"-V", "-S", "--no-glob", files.input, "-r", rate, "-c", "1",
+                                    "-e", "ima-adpcm", "-t", "wav", "--no-glob", received.last()}));
+    QCOMPARE(contents(options), QByteArray("unset"));
+    QVERIFY(!QFile::exists(pathRan));
+
+    auto *console = form.findChild<ConsoleWindow *>();
+    QVERIFY(console);
+    QVERIFY(console->text().startsWith(QStringLiteral("$ ")));
+    QVERIFY(console->text()
+                .section(QLatin1Char('\n'), 0, 0)
+                .contains(dir.filePath(QStringLiteral("sox"))));
+    QCOMPARE(form.Edit1->text(), files.input);
+    QCOMPARE(form.Edit2->text(), files.output);
+    QCOMPARE(form.RadioButton1->isChecked(), choose8kHz);
+    QCOMPARE(form.RadioButton2->isChecked(), !choose8kHz);
+}
+
+void TestConsoleWindow::realConversion_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("choose8kHz");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("16 kHz, plain names")
+        << QStringLiteral("in.wav") << QStringLiteral("out/ring.wav") << false << 16000;
+    QTest::newRow("8 kHz, names with spaces, umlauts and wildcards")
+        << QStringLiteral("Stimme [1] *.wav") << QStringLiteral("Meine Töne/Klingel?ton.wav")
+        << true << 8000;
+}
+
+void TestConsoleWindow::realConversion()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(bool, choose8kHz);
+    QFETCH(int, rate);
+    QTemporaryDir start;
+    const QDir dir(start.path());
+    const QString inputPath = dir.filePath(input);
+    const QString outputPath = dir.filePath(output);
+    const QString made = dir.filePath(QStringLiteral("made.wav"));
+    QCOMPARE(QProcess::execute(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", "-b", "16",
+                                                       made, "synth", "2", "sine", "440"}),
+             0);
+    QVERIFY(QFile::rename(made, inputPath));
+    const QByteArray inputBytes = contents(inputPath);
+    QVERIFY(dir.mkpath(QFileInfo(outputPath).path()));
+
+    TForm1 form;
+    QVERIFY(createIn(form, start.path()));
+    form.Edit1->setText(inputPath);
+    form.Edit2->setText(outputPath);
+    if (choose8kHz)
+        form.RadioButton1->setChecked(true);
+    QCOMPARE(convert(form), start.path());
+
+    const QByteArray wav = contents(outputPath);
+    QVERIFY(wav.size() > 44);
+    QCOMPARE(wav.left(4), QByteArray("RIFF"));
+    QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
+    QCOMPARE(qFromLittleEndian<quint16>(wav.constData() + 20), quint16(0x0011));
+    QCOMPARE(qFromLittleEndian<quint16>(wav.constData() + 22), quint16(1));
+    QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 24), quint32(rate));
+    QCOMPARE(contents(inputPath), inputBytes);
+    QVERIFY(stagingFilesIn(QFileInfo(outputPath).path()).isEmpty());
+    // Closed, and deleted as closed windows are.
+    QTRY_VERIFY(form.findChildren<ConsoleWindow *>().isEmpty());
+}
+
+void TestConsoleWindow::failedRun_data()
+{
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("SoX exits with status 3")
+        << QStringLiteral("exit 3") << QStringLiteral("exit status 3");
+    QTest::newRow("SoX crashes") << QStringLiteral("kill -SEGV $$") << QStringLiteral("crashed");
+    QTest::newRow("SoX exits 0 without writing a WAV file")
+        << QStringLiteral("exit 0") << QStringLiteral("no WAV file");
+}
+
+void TestConsoleWindow::failedRun()
+{
+    QFETCH(QString, commands);
+    QFETCH(QString, said);
+    QTemporaryDir start;
+    QVERIFY(placeSox(start.path(),
+                     WriteHalfAFile + QStringLiteral("echo 'sox FAIL: told by the stand-in' >&2\n")
+                         + commands));
+    Files files;
+    QVERIFY(placeFiles(start.path(), files));
+
+    TForm1 form;
+    QVERIFY(createIn(form, start.path()));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Edit1->setText(files.input);
+    form.Edit2->setText(files.output);
+    QCOMPARE(convert(form), start.path());
+
+    auto *console = form.findChild<ConsoleWindow *>();
+    QVERIFY(console);
+    QVERIFY(console->isVisible());
+    QVERIFY(console->text().contains(QStringLiteral("sox FAIL: told by the stand-in")));
+    QVERIFY2(lastLine(console).contains(said), qPrintable(lastLine(console)));
+    QCOMPARE(contents(files.output), TargetBytes);
+    QCOMPARE(contents(files.input), InputBytes);
+    QVERIFY(stagingFilesIn(files.outputFolder).isEmpty());
+    QCOMPARE(form.Edit1->text(), files.input);
+    QCOMPARE(form.Edit2->text(), files.output);
+    QVERIFY(form.RadioButton2->isChecked());
+    // The main window takes input again at once.
+    QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
+    QVERIFY(form.RadioButton1->isChecked());
+}
+
+void TestConsoleWindow::longRun_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("the Stop button") << false;
+    QTest::newRow("closing the console") << true;
+}
+
+void TestConsoleWindow::longRun()
+{
+    QFETCH(bool, closeWindow);
+    QTemporaryDir start;
+    const QString log = QDir(start.path()).filePath(QStringLiteral("runs.log"));
+    // The shell's process id stays the one of sleep, which replaces it.
+    QVERIFY(
+        placeSox(start.path(),
+                 WriteHalfAFile + QStringLiteral("echo $$ >> %1\nexec sleep 30").arg(quoted(log))));
+    Files files;
+    QVERIFY(placeFiles(start.path(), files));
+
+    TForm1 form;
+    QVERIFY(createIn(form, start.path()));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Edit1->setText(files.input);
+    form.Edit2->setText(files.output);
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(10);
+
+    // Once the console shows: clicks on the main window, then stops the run
+    // one way or the other.
+    QPointer<ConsoleWindow> console;
+    bool shownWhileRunning = false;
+    bool openWhileStopping = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        console = form.findChild<ConsoleWindow *>();
+        if (!console || !console->isVisible())
+            return;
+        driver.stop();
+        shownWhileRunning = true;
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
+        if (closeWindow)
+            console->close();
+        else
+            QTest::mouseClick(console->findChild<QPushButton *>(), Qt::LeftButton);
+        openWhileStopping = console && console->isVisible();
+    });
+    driver.start(20);
+    // Ends a run the window fails to stop, rather than waiting for sleep.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, [&log] {
+        for (const QString &pid : loggedRuns(log))
+            ::kill(pid.toInt(), SIGKILL);
+    });
+    deadline.start(10000);
+
+    QCOMPARE(convert(form), start.path());
+    ticker.stop();
+    driver.stop();
+    deadline.stop();
+
+    QVERIFY(shownWhileRunning);
+    QVERIFY(openWhileStopping);
+    // The event loop ran all along: the console shows only after 400 ms.
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    const QStringList runs = loggedRuns(log);
+    QCOMPARE(runs.size(), 1);
+    // SoX itself has gone, not only the wait for it.
+    const bool gone = ::kill(runs.first().toInt(), 0) == -1 && errno == ESRCH;
+    QVERIFY(gone);
+    QCOMPARE(contents(files.output), TargetBytes);
+    QCOMPARE(contents(files.input), InputBytes);
+    QVERIFY(stagingFilesIn(files.outputFolder).isEmpty());
+    QCOMPARE(form.Edit1->text(), files.input);
+    QCOMPARE(form.Edit2->text(), files.output);
+    QVERIFY(form.RadioButton2->isChecked());
+    // The main window takes input again once the run has ended.
+    QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
+    QVERIFY(form.RadioButton1->isChecked());
+
+    if (closeWindow) {
+        QTRY_VERIFY(!console);
+        return;
+    }
+    QVERIFY(console);
+    QVERIFY(console->isVisible());
+    QVERIFY2(lastLine(console).contains(QStringLiteral("stopped")), qPrintable(lastLine(console)));
+    // The same button now closes the window.
+    QTest::mouseClick(console->findChild<QPushButton *>(), Qt::LeftButton);
+    QTRY_VERIFY(!console);
+}
+
+WAVORIA_TEST_MAIN(TestConsoleWindow)
+#include "tst_ConsoleWindow.moc"
