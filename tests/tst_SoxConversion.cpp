@@ -111,6 +111,7 @@ private:
     QTemporaryDir m_dir;
     QString m_input;
     QString m_valid;
+    QString m_long;
 };
 
 void TestSoxConversion::initTestCase()
@@ -122,6 +123,10 @@ void TestSoxConversion::initTestCase()
              QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
              m_input, QStringLiteral("synth"), QStringLiteral("2"), QStringLiteral("sine"),
              QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660")}));
+    m_long = m_dir.filePath(QStringLiteral("long.wav"));
+    QVERIFY(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                 QStringLiteral("-c"), QStringLiteral("2"), m_long, QStringLiteral("synth"),
+                 QStringLiteral("180"), QStringLiteral("sine"), QStringLiteral("440")}));
     m_valid = m_dir.filePath(QStringLiteral("valid.wav"));
     QCOMPARE(convert({{}, m_input, m_valid, 16000}).outcome, Outcome::Converted);
 }
@@ -177,11 +182,7 @@ void TestSoxConversion::convertsToImaAdpcm()
 
 void TestSoxConversion::progressIsReported()
 {
-    const QString longInput = m_dir.filePath(QStringLiteral("long.wav"));
-    QVERIFY(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                 QStringLiteral("-c"), QStringLiteral("2"), longInput, QStringLiteral("synth"),
-                 QStringLiteral("240"), QStringLiteral("sine"), QStringLiteral("440")}));
-    const Run run = convert({{}, longInput, m_dir.filePath(QStringLiteral("long-out.wav")), 8000});
+    const Run run = convert({{}, m_long, m_dir.filePath(QStringLiteral("long-out.wav")), 8000});
     QCOMPARE(run.outcome, Outcome::Converted);
     QVERIFY(!run.progress.isEmpty());
     QVERIFY(std::is_sorted(run.progress.begin(), run.progress.end()));
@@ -190,7 +191,6 @@ void TestSoxConversion::progressIsReported()
     for (const QString &line : run.lines)
         QVERIFY2(!line.startsWith(QStringLiteral("In:")), qPrintable(line));
     QVERIFY(run.lines.join(QLatin1Char('\n')).contains(QStringLiteral("IMA ADPCM")));
-    QFile::remove(longInput);
 }
 
 void TestSoxConversion::unusualNames_data()
@@ -310,6 +310,10 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
     QTest::newRow("SoX reports success but writes no WAV file")
         << QByteArray("for last; do :; done; echo text >\"$last\"") << "input.wav"
         << "target.wav" << false << Outcome::BadOutput << "is no WAV file";
+    QTest::newRow("SoX stopped from elsewhere, reporting success")
+        << QByteArray("for last; do :; done\n/usr/bin/sox \"$@\" & pid=$!\n"
+                      "while [ ! -s \"$last\" ]; do sleep 0.01; done\nkill -TERM $pid; wait $pid")
+        << m_long << "target.wav" << false << Outcome::BadOutput << "samples SoX announced";
     QTest::newRow("SoX crashes") << QByteArray("kill -SEGV $$") << "input.wav"
                                  << "target.wav" << false << Outcome::Crashed << "crashed";
     QTest::newRow("SoX cannot be run")

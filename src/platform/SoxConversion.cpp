@@ -165,13 +165,27 @@ void SoxConversion::readOutput(bool flush)
         const QRegularExpressionMatch match = progressLine.match(line);
         if (match.hasMatch())
             emit progress(qBound(0, int(match.captured(1).toDouble()), 100), line);
-        else if (c == '\n' || !line.isEmpty())
+        else if (c == '\n' || !line.isEmpty()) {
+            noteHeaderLine(line);
             emit outputLine(line);
+        }
     }
     m_pending.remove(0, begin);
     if (flush && !m_pending.isEmpty()) {
         emit outputLine(QString::fromLocal8Bit(m_pending));
         m_pending.clear();
+    }
+}
+
+void SoxConversion::noteHeaderLine(const QString &line)
+{
+    static const QRegularExpression duration(QStringLiteral("^Duration\\s*:.*=\\s*(\\d+) samples"));
+    if (line.startsWith(QLatin1String("Output File")))
+        m_inOutputHeader = true;
+    else if (const QRegularExpressionMatch match = duration.match(line);
+             m_inOutputHeader && match.hasMatch()) {
+        m_expectedFrames = match.captured(1).toULongLong();
+        m_inOutputHeader = false;
     }
 }
 
@@ -223,6 +237,13 @@ QString SoxConversion::checkOutput() const
         return tr("has a rate of %1 rather than %2").arg(format.sampleRate).arg(m_request.rate);
     if (!format.complete)
         return tr("is shorter than its header says");
+    // SoX stopped by a signal from elsewhere still exits 0, with a file that
+    // is whole but short. Resampling may round the length by a few samples.
+    constexpr quint64 RoundingFrames = 64;
+    if (format.frames + RoundingFrames < m_expectedFrames)
+        return tr("holds %1 of the %2 samples SoX announced")
+            .arg(format.frames)
+            .arg(m_expectedFrames);
     return {};
 }
 

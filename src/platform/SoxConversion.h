@@ -57,6 +57,7 @@ signals:
 
 private:
     void readOutput(bool flush);
+    void noteHeaderLine(const QString &line);
     void processFinished(int exitCode, QProcess::ExitStatus status);
     void processError(QProcess::ProcessError error);
     void finish(Outcome outcome, const QString &summary);
@@ -67,6 +68,9 @@ private:
     QProcess m_process;
     QString m_staging;
     QByteArray m_pending;
+    // The output's length as SoX announces it; a run SoX cut short writes less.
+    quint64 m_expectedFrames = 0;
+    bool m_inOutputHeader = false;
     bool m_stopRequested = false;
     bool m_finished = false;
 };

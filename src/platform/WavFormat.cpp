@@ -53,10 +53,17 @@ WavFormat WavFormat::read(const QString &path)
             format.blockAlign = le16(fmt.constData() + 12);
             format.bitsPerSample = le16(fmt.constData() + 14);
             haveFormat = true;
+        } else if (id == "fact" && size >= 4) {
+            format.frames = le32(file.read(4).constData());
         } else if (id == "data") {
             if (!haveFormat)
                 break;
             format.dataBytes = quint32(size);
+            // Without a fact chunk, whole IMA ADPCM blocks tell the length.
+            if (format.frames == 0 && format.formatTag == ImaAdpcm && format.channels > 0
+                && format.blockAlign > 4 * format.channels)
+                format.frames = quint32(size / format.blockAlign)
+                                * ((format.blockAlign / format.channels - 4) * 2 + 1);
             format.complete = body + size <= fileSize && riffEnd <= fileSize;
             return format;
         }
