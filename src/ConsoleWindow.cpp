@@ -82,16 +82,18 @@ ConsoleWindow::ConsoleWindow(QWidget *parent)
 
 QString ConsoleWindow::text() const
 {
-    return m_text->toPlainText();
+    QStringList lines{m_text->toPlainText()};
+    if (lines.constFirst().isEmpty())
+        lines.clear();
+    return (lines + m_hiddenLines).join(QLatin1Char('\n'));
 }
 
 void ConsoleWindow::run(SoxConversion &conversion)
 {
     m_conversion = &conversion;
-    connect(&conversion, &SoxConversion::started, this, [this](const QString &command) {
-        m_text->appendPlainText(QStringLiteral("$ ") + command);
-    });
-    connect(&conversion, &SoxConversion::outputLine, m_text, &QPlainTextEdit::appendPlainText);
+    connect(&conversion, &SoxConversion::started, this,
+            [this](const QString &command) { appendLine(QStringLiteral("$ ") + command); });
+    connect(&conversion, &SoxConversion::outputLine, this, &ConsoleWindow::appendLine);
     connect(&conversion, &SoxConversion::progress, this, [this](int percent, const QString &line) {
         m_progress->setValue(percent);
         m_progressLine->setText(line);
@@ -125,7 +127,7 @@ void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QSt
         close();
         return;
     }
-    m_text->appendPlainText(summary);
+    appendLine(summary);
     // The outcome also stands beneath the messages, where it cannot scroll away.
     QFont bold = m_progressLine->font();
     bold.setBold(true);
@@ -137,14 +139,37 @@ void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QSt
     activateWindow();
 }
 
+void ConsoleWindow::appendLine(const QString &line)
+{
+    // Laying text out in a window nobody sees would only slow SoX's start.
+    if (isVisible())
+        m_text->appendPlainText(line);
+    else
+        m_hiddenLines << line;
+}
+
+void ConsoleWindow::showEvent(QShowEvent *event)
+{
+    if (!m_hiddenLines.isEmpty()) {
+        m_text->appendPlainText(m_hiddenLines.join(QLatin1Char('\n')));
+        m_hiddenLines.clear();
+    }
+    QWidget::showEvent(event);
+}
+
 void ConsoleWindow::closeEvent(QCloseEvent *event)
 {
-    // The window goes once SoX has stopped; it is what SoX writes to.
     if (m_conversion) {
-        m_closeWhenStopped = true;
         m_conversion->stop();
-        event->ignore();
-        return;
+        // Closed on its own, the window goes once SoX has stopped, since SoX
+        // writes to it; closed with the main window, the program is ending
+        // and must not wait.
+        const bool programEnding = parentWidget() && !parentWidget()->isVisible();
+        if (!programEnding) {
+            m_closeWhenStopped = true;
+            event->ignore();
+            return;
+        }
     }
     QWidget::closeEvent(event);
 }

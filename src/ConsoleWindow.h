@@ -2,6 +2,7 @@
 
 #include "platform/SoxConversion.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -27,15 +28,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void appendLine(const QString &line);
     void conversionFinished(SoxConversion::Outcome outcome, const QString &summary);
 
     QPlainTextEdit *m_text;
     QLabel *m_progressLine;
     QProgressBar *m_progress;
     QPushButton *m_button;
+    QStringList m_hiddenLines;
     SoxConversion *m_conversion = nullptr;
     bool m_closeWhenStopped = false;
 };

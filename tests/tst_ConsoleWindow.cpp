@@ -156,6 +156,8 @@ private slots:
     void failedRun();
     void longRun_data();
     void longRun();
+    void closingTheMainWindowEndsTheProgram_data();
+    void closingTheMainWindowEndsTheProgram();
 
 private:
     bool createIn(TForm1 &form, const QString &start);
@@ -517,6 +519,76 @@ void TestConsoleWindow::longRun()
     // The same button now closes the window.
     QTest::mouseClick(console->findChild<QPushButton *>(), Qt::LeftButton);
     QTRY_VERIFY(!console);
+}
+
+void TestConsoleWindow::closingTheMainWindowEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<bool>("consoleShown");
+    QTest::addColumn<bool>("finished");
+    const QString sleeping = QStringLiteral("exec sleep 30");
+    QTest::newRow("while SoX runs, before the console shows") << sleeping << false << false;
+    QTest::newRow("while SoX runs, with the console shown") << sleeping << true << false;
+    QTest::newRow("after a failure, with the console open")
+        << QStringLiteral("exit 3") << true << true;
+}
+
+void TestConsoleWindow::closingTheMainWindowEndsTheProgram()
+{
+    QFETCH(QString, commands);
+    QFETCH(bool, consoleShown);
+    QFETCH(bool, finished);
+    QTemporaryDir start;
+    const QString log = QDir(start.path()).filePath(QStringLiteral("runs.log"));
+    QVERIFY(
+        placeSox(start.path(),
+                 WriteHalfAFile + QStringLiteral("echo $$ >> %1\n").arg(quoted(log)) + commands));
+    Files files;
+    QVERIFY(placeFiles(start.path(), files));
+
+    TForm1 form;
+    QVERIFY(createIn(form, start.path()));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Edit1->setText(files.input);
+    form.Edit2->setText(files.output);
+
+    // Convert runs inside the program's own event loop, as a click starts it,
+    // and the main window is closed once the run has got as far as the row says.
+    bool returned = false;
+    QTimer::singleShot(0, &form, [&] {
+        convert(form);
+        returned = true;
+    });
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        const auto *console = form.findChild<ConsoleWindow *>();
+        if (loggedRuns(log).isEmpty() || returned != finished
+            || (consoleShown && !(console && console->isVisible())))
+            return;
+        closer.stop();
+        form.close();
+    });
+    closer.start(10);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, [&log] {
+        for (const QString &pid : loggedRuns(log))
+            ::kill(pid.toInt(), SIGKILL);
+        QCoreApplication::exit(1);
+    });
+    deadline.start(10000);
+
+    const int exitCode = QApplication::exec();
+    deadline.stop();
+    QCOMPARE(exitCode, 0);
+    QVERIFY(returned);
+    const QStringList runs = loggedRuns(log);
+    QCOMPARE(runs.size(), 1);
+    const bool gone = ::kill(runs.first().toInt(), 0) == -1 && errno == ESRCH;
+    QVERIFY(gone);
+    QCOMPARE(contents(files.output), TargetBytes);
+    QVERIFY(stagingFilesIn(files.outputFolder).isEmpty());
 }
 
 WAVORIA_TEST_MAIN(TestConsoleWindow)
