@@ -3,6 +3,7 @@
 #include "vcl/TApplication.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -39,4 +40,29 @@ template <class Modal>
     });
     timer->start(10);
     return poll;
+}
+
+// What a message box showed.
+struct Box {
+    bool shown = false;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Confirms the next message box while it is kept, telling what the box showed.
+struct BoxWatch {
+    std::shared_ptr<Box> box = std::make_shared<Box>();
+    std::unique_ptr<QTimer> poll;
+    Box *operator->() const { return box.get(); }
+};
+
+inline BoxWatch confirmNextBox()
+{
+    BoxWatch watch;
+    watch.poll = whenModal<QMessageBox>([box = watch.box](QMessageBox *shown) {
+        *box = {true, shown->text(), shown->windowTitle(), shown->icon()};
+        shown->accept();
+    });
+    return watch;
 }

@@ -23,28 +23,6 @@ const QString SameFileWarning = QStringLiteral("\"Input\" Datei kann nicht über
 const QByteArray InputBytes = "the input, as the user recorded it";
 const QByteArray TargetBytes = "a ring tone converted earlier";
 
-struct Box {
-    bool shown = false;
-    QString text;
-};
-
-// Confirms the next message box while it is kept, telling what the box showed.
-struct BoxWatch {
-    std::shared_ptr<Box> box = std::make_shared<Box>();
-    std::unique_ptr<QTimer> poll;
-    Box *operator->() const { return box.get(); }
-};
-
-BoxWatch confirmNextBox()
-{
-    BoxWatch watch;
-    watch.poll = whenModal<QMessageBox>([box = watch.box](QMessageBox *shown) {
-        *box = {true, shown->text()};
-        shown->accept();
-    });
-    return watch;
-}
-
 // Sets an environment variable for as long as it is kept, and puts back what
 // was there before.
 class ScopedVariable {
@@ -161,6 +139,7 @@ private slots:
 
 private:
     bool createIn(TForm1 &form, const QString &start);
+    bool showWith(TForm1 &form, const QString &start, const Files &files);
     QString convert(TForm1 &form);
 
     QTemporaryDir m_elsewhere;
@@ -174,6 +153,17 @@ bool TestConsoleWindow::createIn(TForm1 &form, const QString &start)
         return false;
     form.DoCreate();
     return QDir::setCurrent(m_elsewhere.path());
+}
+
+// The window shown, created in the start directory, with both files chosen.
+bool TestConsoleWindow::showWith(TForm1 &form, const QString &start, const Files &files)
+{
+    if (!createIn(form, start))
+        return false;
+    form.show();
+    form.Edit1->setText(files.input);
+    form.Edit2->setText(files.output);
+    return QTest::qWaitForWindowExposed(&form);
 }
 
 // Presses Convert with another folder current, and tells which one is current
@@ -401,11 +391,7 @@ void TestConsoleWindow::failedRun()
     QVERIFY(placeFiles(start.path(), files));
 
     TForm1 form;
-    QVERIFY(createIn(form, start.path()));
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Edit1->setText(files.input);
-    form.Edit2->setText(files.output);
+    QVERIFY(showWith(form, start.path(), files));
     QCOMPARE(convert(form), start.path());
 
     auto *console = form.findChild<ConsoleWindow *>();
@@ -444,11 +430,7 @@ void TestConsoleWindow::longRun()
     QVERIFY(placeFiles(start.path(), files));
 
     TForm1 form;
-    QVERIFY(createIn(form, start.path()));
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Edit1->setText(files.input);
-    form.Edit2->setText(files.output);
+    QVERIFY(showWith(form, start.path(), files));
 
     int ticks = 0;
     QTimer ticker;
@@ -547,11 +529,7 @@ void TestConsoleWindow::closingTheMainWindowEndsTheProgram()
     QVERIFY(placeFiles(start.path(), files));
 
     TForm1 form;
-    QVERIFY(createIn(form, start.path()));
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Edit1->setText(files.input);
-    form.Edit2->setText(files.output);
+    QVERIFY(showWith(form, start.path(), files));
 
     // Convert runs inside the program's own event loop, as a click starts it,
     // and the main window is closed once the run has got as far as the row says.

@@ -20,30 +20,6 @@ namespace {
 const QString SameFileWarning = QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
                                                "Bitte andere Datei für \"Output\" auswählen!");
 
-struct Box {
-    bool shown = false;
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Confirms the next message box while it is kept, telling what the box showed.
-struct BoxWatch {
-    std::shared_ptr<Box> box = std::make_shared<Box>();
-    std::unique_ptr<QTimer> poll;
-    Box *operator->() const { return box.get(); }
-};
-
-BoxWatch confirmNextBox()
-{
-    BoxWatch watch;
-    watch.poll = whenModal<QMessageBox>([box = watch.box](QMessageBox *shown) {
-        *box = {true, shown->text(), shown->windowTitle(), shown->icon()};
-        shown->accept();
-    });
-    return watch;
-}
-
 // Answers the next file dialog while it is kept by typing a name into it, or
 // cancels it when the name is empty; tells what the dialog offered at first.
 struct DialogWatch {
