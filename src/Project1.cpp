@@ -1,16 +1,20 @@
 #include "Unit1.h"
+#include "WavoriaConfig.h"
 #include "vcl/TApplication.h"
 
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
+    application.setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
+    // Lets Wayland compositors and docks match the window to the installed entry.
+    application.setDesktopFileName(QStringLiteral("org.wavoria.Wavoria"));
     try {
-        Application()->Initialize();
-        Application()->SetTitle(QStringLiteral("Wavoria"));
-        Application()->CreateForm(Form1);
-        Application()->Run();
+        application.Initialize();
+        application.SetTitle(QStringLiteral("Wavoria"));
+        application.CreateForm(Form1);
+        application.Run();
     } catch (const std::exception &error) {
-        Application()->ShowException(error);
+        application.ShowException(error);
     }
     return 0;
 }

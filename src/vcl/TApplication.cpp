@@ -2,7 +2,6 @@
 
 #include "Exception.h"
 #include "TForm.h"
-#include "WavoriaConfig.h"
 
 #include <QFont>
 #include <QMessageBox>
@@ -43,9 +42,6 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
-    // Lets Wayland compositors and docks match the windows to the installed entry.
-    setDesktopFileName(QStringLiteral("org.wavoria.Wavoria"));
     // Forms are laid out for Windows fonts; these are metric-compatible, so
     // every caption keeps the room the layout gives it.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
