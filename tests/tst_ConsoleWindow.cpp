@@ -140,6 +140,7 @@ private slots:
 private:
     bool createIn(TForm1 &form, const QString &start);
     bool showWith(TForm1 &form, const QString &start, const Files &files);
+    void leftAsItWas(TForm1 &form, const Files &files);
     QString convert(TForm1 &form);
 
     QTemporaryDir m_elsewhere;
@@ -164,6 +165,21 @@ bool TestConsoleWindow::showWith(TForm1 &form, const QString &start, const Files
     form.Edit1->setText(files.input);
     form.Edit2->setText(files.output);
     return QTest::qWaitForWindowExposed(&form);
+}
+
+// After a run that failed or was stopped: both files and the window's fields
+// as they were, no staging file left, and the main window taking input again.
+void TestConsoleWindow::leftAsItWas(TForm1 &form, const Files &files)
+{
+    QCOMPARE(contents(files.output), TargetBytes);
+    QCOMPARE(contents(files.input), InputBytes);
+    QVERIFY(stagingFilesIn(files.outputFolder).isEmpty());
+    QCOMPARE(form.Edit1->text(), files.input);
+    QCOMPARE(form.Edit2->text(), files.output);
+    QVERIFY(form.RadioButton2->isChecked());
+    QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
+    QVERIFY(form.RadioButton1->isChecked());
+    form.RadioButton2->setChecked(true);
 }
 
 // Presses Convert with another folder current, and tells which one is current
@@ -399,15 +415,9 @@ void TestConsoleWindow::failedRun()
     QVERIFY(console->isVisible());
     QVERIFY(console->text().contains(QStringLiteral("sox FAIL: told by the stand-in")));
     QVERIFY2(lastLine(console).contains(said), qPrintable(lastLine(console)));
-    QCOMPARE(contents(files.output), TargetBytes);
-    QCOMPARE(contents(files.input), InputBytes);
-    QVERIFY(stagingFilesIn(files.outputFolder).isEmpty());
-    QCOMPARE(form.Edit1->text(), files.input);
-    QCOMPARE(form.Edit2->text(), files.output);
-    QVERIFY(form.RadioButton2->isChecked());
-    // The main window takes input again at once.
-    QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
-    QVERIFY(form.RadioButton1->isChecked());
+    leftAsItWas(form, files);
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void TestConsoleWindow::longRun_data()
@@ -481,15 +491,9 @@ void TestConsoleWindow::longRun()
     // SoX itself has gone, not only the wait for it.
     const bool gone = ::kill(runs.first().toInt(), 0) == -1 && errno == ESRCH;
     QVERIFY(gone);
-    QCOMPARE(contents(files.output), TargetBytes);
-    QCOMPARE(contents(files.input), InputBytes);
-    QVERIFY(stagingFilesIn(files.outputFolder).isEmpty());
-    QCOMPARE(form.Edit1->text(), files.input);
-    QCOMPARE(form.Edit2->text(), files.output);
-    QVERIFY(form.RadioButton2->isChecked());
-    // The main window takes input again once the run has ended.
-    QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
-    QVERIFY(form.RadioButton1->isChecked());
+    leftAsItWas(form, files);
+    if (QTest::currentTestFailed())
+        return;
 
     if (closeWindow) {
         QTRY_VERIFY(!console);
