@@ -98,19 +98,12 @@ int timeStartup(int argc, char *argv[])
     return EXIT_SUCCESS;
 }
 
-QProcessEnvironment soxEnvironment()
-{
-    // As the conversion runs SoX: without options of the user's.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("SOX_OPTS"));
-    return environment;
-}
-
 void runSox(const QString &sox, const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProcessEnvironment(soxEnvironment());
+    // As the conversion runs SoX.
+    process.setProcessEnvironment(SoxConversion::environment());
     process.start(sox, arguments, QIODevice::ReadOnly);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)

@@ -82,10 +82,10 @@ ConsoleWindow::ConsoleWindow(QWidget *parent)
 
 QString ConsoleWindow::text() const
 {
-    QStringList lines{m_text->toPlainText()};
-    if (lines.constFirst().isEmpty())
-        lines.clear();
-    return (lines + m_hiddenLines).join(QLatin1Char('\n'));
+    QStringList lines = m_hiddenLines;
+    if (const QString shown = m_text->toPlainText(); !shown.isEmpty())
+        lines.prepend(shown);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ConsoleWindow::run(SoxConversion &conversion)

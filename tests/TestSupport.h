@@ -3,6 +3,7 @@
 #include "vcl/TApplication.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +23,23 @@
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
+
+// Writes a file afresh, with the given permissions when there are any.
+inline bool writeFile(const QString &path, const QByteArray &bytes,
+                      QFile::Permissions permissions = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return !permissions || file.setPermissions(permissions);
+}
+
+inline QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Answers the next modal window of type Modal once it is up: a dialog's exec()
 // blocks the caller, so the answer has to come from inside its event loop.

@@ -50,18 +50,6 @@ private:
     QByteArray m_before;
 };
 
-bool write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString quoted(const QString &path)
 {
     return QLatin1Char('\'') + path + QLatin1Char('\'');
@@ -71,7 +59,7 @@ QString quoted(const QString &path)
 bool placeSox(const QString &folder, const QString &commands)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("sox"));
-    return write(path, "#!/bin/sh\n" + commands.toUtf8() + '\n')
+    return writeFile(path, "#!/bin/sh\n" + commands.toUtf8() + '\n')
            && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }
 
@@ -111,7 +99,7 @@ bool placeFiles(const QString &start, Files &files)
     files.input = dir.filePath(QStringLiteral("Aufnahmen/Stimme 1.wav"));
     files.output = QDir(files.outputFolder).filePath(QStringLiteral("Klingelton.wav"));
     return dir.mkpath(QStringLiteral("Aufnahmen")) && dir.mkpath(files.outputFolder)
-           && write(files.input, InputBytes) && write(files.output, TargetBytes);
+           && writeFile(files.input, InputBytes) && writeFile(files.output, TargetBytes);
 }
 
 } // namespace
@@ -216,7 +204,7 @@ void TestConsoleWindow::guardStopsConvert()
     const QDir dir(start.path());
     const QString log = dir.filePath(QStringLiteral("runs.log"));
     QVERIFY(placeSox(start.path(), QStringLiteral("echo run >> ") + quoted(log)));
-    QVERIFY(write(dir.filePath(QStringLiteral("voice.wav")), InputBytes));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("voice.wav")), InputBytes));
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("voice.wav")),
                         dir.filePath(QStringLiteral("link.wav"))));
     const QString inputPath = input.isEmpty() ? input : dir.filePath(input);

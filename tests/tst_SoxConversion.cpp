@@ -51,16 +51,6 @@ double duration(const QString &path)
     return soxi.readAllStandardOutput().trimmed().toDouble();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions = {})
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-    file.close();
-    if (permissions)
-        QVERIFY(file.setPermissions(permissions));
-}
-
 struct Run {
     Outcome outcome = Outcome::Converted;
     QString summary;
@@ -106,7 +96,7 @@ private slots:
     void shellCommandQuotes();
 
 private:
-    QString writeStandIn(const QString &folder, const QByteArray &body) const;
+    bool writeStandIn(const QString &folder, const QByteArray &body) const;
 
     QTemporaryDir m_dir;
     QString m_input;
@@ -131,12 +121,10 @@ void TestSoxConversion::initTestCase()
     QCOMPARE(convert({{}, m_input, m_valid, 16000}).outcome, Outcome::Converted);
 }
 
-QString TestSoxConversion::writeStandIn(const QString &folder, const QByteArray &body) const
+bool TestSoxConversion::writeStandIn(const QString &folder, const QByteArray &body) const
 {
-    const QString path = QDir(folder).filePath(QStringLiteral("sox"));
-    writeFile(path, "#!/bin/sh\n" + body + '\n',
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return writeFile(QDir(folder).filePath(QStringLiteral("sox")), "#!/bin/sh\n" + body + '\n',
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestSoxConversion::convertsToImaAdpcm_data()
@@ -248,7 +236,7 @@ void TestSoxConversion::unusualNames()
     const QString unusual = folder.filePath(name);
     QVERIFY(QDir().mkpath(QFileInfo(unusual).path()));
     QVERIFY(QFile::copy(m_input, unusual));
-    writeFile(folder.filePath(decoy), "decoy");
+    QVERIFY(writeFile(folder.filePath(decoy), "decoy"));
     // Relative commands in a name would run here.
     const QString before = QDir::currentPath();
     QDir::setCurrent(folder.path());
@@ -333,9 +321,9 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
     QTemporaryDir scratch;
     const QDir folder(scratch.path());
     QVERIFY(QFile::copy(m_input, folder.filePath(QStringLiteral("input.wav"))));
-    writeFile(folder.filePath(QStringLiteral("text.wav")), "just some text\n");
-    writeFile(folder.filePath(QStringLiteral("target.wav")), "the target as it was");
-    writeFile(folder.filePath(QStringLiteral("locked.wav")), "RIFF", QFile::WriteOwner);
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("text.wav")), "just some text\n"));
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("target.wav")), "the target as it was"));
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("locked.wav")), "RIFF", QFile::WriteOwner));
     QVERIFY(folder.mkdir(QStringLiteral("readonly")));
     if (unwritableFolder)
         QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
@@ -349,14 +337,14 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
         // Executable, but not a program the system can start.
         startDirectory = folder.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(startDirectory));
-        writeFile(QDir(startDirectory).filePath(QStringLiteral("sox")),
-                  QByteArray("\x7f"
-                             "ELF junk"),
-                  QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(writeFile(QDir(startDirectory).filePath(QStringLiteral("sox")),
+                          QByteArray("\x7f"
+                                     "ELF junk"),
+                          QFile::ReadOwner | QFile::ExeOwner));
     } else if (!standIn.isEmpty()) {
         startDirectory = folder.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(startDirectory));
-        writeStandIn(startDirectory, standIn);
+        QVERIFY(writeStandIn(startDirectory, standIn));
     }
     qputenv("VALID", QFile::encodeName(m_valid));
 
@@ -389,11 +377,11 @@ void TestSoxConversion::soxMissing()
 void TestSoxConversion::stopping()
 {
     QTemporaryDir scratch;
-    writeStandIn(scratch.path(),
-                 "for last; do :; done; head -c 3000 \"$VALID\" >\"$last\"; exec sleep 30");
+    QVERIFY(writeStandIn(scratch.path(), "for last; do :; done; head -c 3000 \"$VALID\" "
+                                         ">\"$last\"; exec sleep 30"));
     qputenv("VALID", QFile::encodeName(m_valid));
     const QString target = QDir(scratch.path()).filePath(QStringLiteral("target.wav"));
-    writeFile(target, "the target as it was");
+    QVERIFY(writeFile(target, "the target as it was"));
 
     SoxConversion conversion({scratch.path(), m_input, target, 16000});
     QSignalSpy started(&conversion, &SoxConversion::started);

@@ -43,13 +43,6 @@ DialogWatch answerFileDialog(const QString &typed)
     return watch;
 }
 
-void touch(const QString &path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("RIFF");
-}
-
 } // namespace
 
 class TestUnit1 : public QObject {
@@ -278,7 +271,7 @@ void TestUnit1::fileDialogs_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     const QString existing = m_dir.filePath(QStringLiteral("existing.wav"));
-    touch(existing);
+    QVERIFY(writeFile(existing, "RIFF"));
     const QString earlier = QStringLiteral("/earlier/choice.wav");
 
     QTest::newRow("input: an existing file") << false << existing << existing;
@@ -404,14 +397,14 @@ void TestUnit1::sameFileGuard_data()
     QTest::addColumn<bool>("refused");
 
     const QString file = m_dir.filePath(QStringLiteral("voice.wav"));
-    touch(file);
+    QVERIFY(writeFile(file, "RIFF"));
     const QString symlink = m_dir.filePath(QStringLiteral("symlink.wav"));
     QVERIFY(QFile::link(file, symlink));
     const QString hardlink = m_dir.filePath(QStringLiteral("hardlink.wav"));
     QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(hardlink).constData())
             == 0);
     const QString other = m_dir.filePath(QStringLiteral("other.wav"));
-    touch(other);
+    QVERIFY(writeFile(other, "RIFF"));
     const QString upper = m_dir.filePath(QStringLiteral("VOICE.wav"));
 
     QTest::newRow("the same text") << file << file << true;

@@ -37,9 +37,7 @@ SoxConversion::SoxConversion(Request request, QObject *parent)
     , m_request(std::move(request))
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QString::fromLatin1(SoxOptions));
-    m_process.setProcessEnvironment(environment);
+    m_process.setProcessEnvironment(environment());
 
     connect(&m_process, &QProcess::readyRead, this, [this] { readOutput(false); });
     connect(&m_process, &QProcess::finished, this, &SoxConversion::processFinished);
@@ -54,6 +52,13 @@ SoxConversion::~SoxConversion()
         m_process.waitForFinished(KillDelayMs);
     }
     removeStaging();
+}
+
+QProcessEnvironment SoxConversion::environment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(SoxOptions));
+    return environment;
 }
 
 QString SoxConversion::findSox(const QString &startDirectory)

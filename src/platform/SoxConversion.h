@@ -45,6 +45,8 @@ public:
     bool isFinished() const { return m_finished; }
 
     static QString findSox(const QString &startDirectory);
+    // The program's environment without what would change SoX's options.
+    static QProcessEnvironment environment();
     static QStringList arguments(const QString &input, const QString &output, int rate);
     // A command line that, pasted into a POSIX shell, does what the run does.
     static QString shellCommand(const QString &program, const QStringList &arguments);

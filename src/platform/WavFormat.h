@@ -14,7 +14,8 @@ struct WavFormat {
     quint16 blockAlign = 0;
     quint16 bitsPerSample = 0;
     quint32 dataBytes = 0;
-    // Samples per channel as the fact chunk gives them; 0 without one.
+    // Samples per channel: the fact chunk's count, else what whole IMA ADPCM
+    // blocks hold; 0 when neither tells.
     quint32 frames = 0;
     bool complete = false;
     // Empty when the file is a WAV file with a format and a data chunk.
