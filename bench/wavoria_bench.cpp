@@ -3,7 +3,8 @@
 
 #include "ConsoleWindow.h"
 #include "Unit1.h"
-#include "platform/SoxConversion.h"
+#include "conversion/SoxCommand.h"
+#include "conversion/SoxConversion.h"
 #include "vcl/TApplication.h"
 
 #include <QElapsedTimer>
@@ -103,12 +104,12 @@ void runSox(const QString &sox, const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     // As the conversion runs SoX.
-    process.setProcessEnvironment(SoxConversion::environment());
+    process.setProcessEnvironment(SoxCommand::environment());
     process.start(sox, arguments, QIODevice::ReadOnly);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
         fail(QStringLiteral("%1 failed: %2\n%3")
-                 .arg(SoxConversion::shellCommand(sox, arguments), process.errorString(),
+                 .arg(SoxCommand::shellCommand(sox, arguments), process.errorString(),
                       QString::fromLocal8Bit(process.readAll())));
 }
 
@@ -148,12 +149,12 @@ double timeConvert(const QString &input, const QString &output)
 
 double timeSox(const QString &sox, const QString &input, const QString &output)
 {
-    const QStringList arguments = SoxConversion::arguments(input, output, Rate);
+    const QStringList arguments = SoxCommand::arguments(input, output, Rate);
     QElapsedTimer clock;
     clock.start();
     runSox(sox, arguments);
     const double elapsed = milliseconds(clock);
-    requireOutput(output, SoxConversion::shellCommand(sox, arguments), QString());
+    requireOutput(output, SoxCommand::shellCommand(sox, arguments), QString());
     settle(output);
     return elapsed;
 }
@@ -252,7 +253,7 @@ int main(int argc, char *argv[])
     showExposed(Form1);
     Form1->RadioButton2->setChecked(true);
 
-    const QString sox = SoxConversion::findSox(StartDir);
+    const QString sox = SoxCommand::findSox(StartDir);
     if (sox.isEmpty())
         fail(QStringLiteral("no sox in %1 or along PATH").arg(StartDir));
     benchConversions(sox);

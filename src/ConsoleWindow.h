@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SoxConversion.h"
+#include "conversion/SoxConversion.h"
 
 #include <QStringList>
 #include <QWidget>

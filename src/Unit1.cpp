@@ -2,8 +2,8 @@
 
 #include "ConsoleWindow.h"
 #include "WavoriaConfig.h"
+#include "conversion/SoxConversion.h"
 #include "platform/Platform.h"
-#include "platform/SoxConversion.h"
 #include "vcl/TApplication.h"
 
 TForm1 *Form1 = nullptr;

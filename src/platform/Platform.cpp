@@ -1,11 +1,11 @@
 #include "Platform.h"
 
-#include "vcl/Exception.h"
-
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +18,10 @@ QString currentDirectory()
     std::string buffer(4096, '\0');
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE)
-            throw Exception(QStringLiteral("The current directory cannot be read: %1")
-                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            throw std::runtime_error(
+                QCoreApplication::translate("Platform", "The current directory cannot be read: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                    .toStdString());
         buffer.resize(buffer.size() * 2);
     }
     return QFile::decodeName(buffer.c_str());

@@ -2,11 +2,13 @@
 
 #include <QString>
 
-// What the windows ask of the operating system, kept in one place.
+// What the program asks of the operating system about directories and files,
+// kept in one place.
 namespace Platform {
 
-// The process's current directory as an absolute path; throws Exception when
-// it cannot be read, for instance after it has been deleted.
+// The process's current directory as an absolute path; throws
+// std::runtime_error when it cannot be read, for instance after it has been
+// deleted.
 QString currentDirectory();
 
 // Makes a directory current; false when it cannot be.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TestFiles.h"
 #include "vcl/TApplication.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -24,22 +24,10 @@
         return QTest::qExec(&test, argc, argv);                                                    \
     }
 
-// Writes a file afresh, with the given permissions when there are any.
-inline bool writeFile(const QString &path, const QByteArray &bytes,
-                      QFile::Permissions permissions = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return !permissions || file.setPermissions(permissions);
-}
-
-inline QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// The form's warning when the output would be the input.
+inline const QString SameFileWarning =
+    QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
+                   "Bitte andere Datei für \"Output\" auswählen!");
 
 // Answers the next modal window of type Modal once it is up: a dialog's exec()
 // blocks the caller, so the answer has to come from inside its event loop.

@@ -1,4 +1,4 @@
-#include "platform/WavFormat.h"
+#include "conversion/WavFormat.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "FormTestSupport.h"
 #include "Unit1.h"
 #include "platform/Platform.h"
 
@@ -16,9 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString SameFileWarning = QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
-                                               "Bitte andere Datei für \"Output\" auswählen!");
 
 // Answers the next file dialog while it is kept by typing a name into it, or
 // cancels it when the name is empty; tells what the dialog offered at first.

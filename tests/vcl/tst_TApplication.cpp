@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "FormTestSupport.h"
 #include "vcl/Exception.h"
 
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "TestSupport.h"
-#include "platform/SoxConversion.h"
-#include "platform/WavFormat.h"
+#include "TestFiles.h"
+#include "conversion/SoxConversion.h"
+#include "conversion/WavFormat.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -16,9 +17,12 @@ namespace {
 
 using Outcome = SoxConversion::Outcome;
 
+// Which sox a run finds first.
+enum class SoxKind { Installed, StandIn, NotAProgram };
+
 bool sox(const QStringList &arguments)
 {
-    return QProcess::execute(QStringLiteral("sox"), arguments) == 0;
+    return QProcess::execute(installedSox(), arguments) == 0;
 }
 
 QByteArray digest(const QString &path)
@@ -79,6 +83,8 @@ Run convert(const SoxConversion::Request &request)
 
 } // namespace
 
+Q_DECLARE_METATYPE(SoxKind)
+
 class TestSoxConversion : public QObject {
     Q_OBJECT
 
@@ -93,11 +99,8 @@ private slots:
     void failuresLeaveEverythingAsItWas();
     void soxMissing();
     void stopping();
-    void shellCommandQuotes();
 
 private:
-    bool writeStandIn(const QString &folder, const QByteArray &body) const;
-
     QTemporaryDir m_dir;
     QString m_input;
     QString m_valid;
@@ -121,12 +124,6 @@ void TestSoxConversion::initTestCase()
     QCOMPARE(convert({{}, m_input, m_valid, 16000}).outcome, Outcome::Converted);
 }
 
-bool TestSoxConversion::writeStandIn(const QString &folder, const QByteArray &body) const
-{
-    return writeFile(QDir(folder).filePath(QStringLiteral("sox")), "#!/bin/sh\n" + body + '\n',
-                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 void TestSoxConversion::convertsToImaAdpcm_data()
 {
     QTest::addColumn<int>("rate");
@@ -142,24 +139,7 @@ void TestSoxConversion::convertsToImaAdpcm()
     const Run run = convert({{}, m_input, output, rate});
     QCOMPARE(run.outcome, Outcome::Converted);
 
-    // The header, read byte by byte rather than through our own reader.
-    QFile file(output);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray header = file.read(36);
-    QCOMPARE(header.left(4), QByteArray("RIFF"));
-    QCOMPARE(header.mid(8, 8), QByteArray("WAVEfmt "));
-    const auto le16 = [&header](int at) {
-        return quint8(header[at]) | quint8(header[at + 1]) << 8;
-    };
-    const auto le32 = [&](int at) {
-        return quint32(le16(at)) | quint32(le16(at + 2)) << 16;
-    };
-    QCOMPARE(le32(4) + 8, quint32(file.size()));
-    QCOMPARE(le16(20), 0x0011);
-    QCOMPARE(le16(22), 1);
-    QCOMPARE(le32(24), quint32(rate));
-    QCOMPARE(le16(32), 256);
-    QCOMPARE(le16(34), 4);
+    QCOMPARE(phoneHeaderProblem(contents(output), rate), QString());
     // IMA ADPCM fills its last block, so the length may grow by one block.
     const double blockSeconds = 505.0 / rate;
     QVERIFY2(qAbs(duration(output) - duration(m_input)) <= blockSeconds,
@@ -265,7 +245,8 @@ void TestSoxConversion::unusualNames()
 
 void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
 {
-    QTest::addColumn<QByteArray>("standIn"); // empty: the real sox
+    QTest::addColumn<SoxKind>("soxKind");
+    QTest::addColumn<QByteArray>("standIn"); // the stand-in script's commands
     QTest::addColumn<QString>("input");      // relative names are in the scratch folder
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("unwritableFolder");
@@ -273,44 +254,50 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
     QTest::addColumn<QString>("said");
 
     QTest::newRow("a text file named .wav")
-        << QByteArray() << "text.wav"
+        << SoxKind::Installed << QByteArray() << "text.wav"
         << "target.wav" << false << Outcome::Failed << "exit status 2";
-    QTest::newRow("a missing input") << QByteArray() << "missing.wav"
+    QTest::newRow("a missing input") << SoxKind::Installed << QByteArray() << "missing.wav"
                                      << "target.wav" << false << Outcome::Failed << "exit status";
-    QTest::newRow("a folder as input") << QByteArray() << "readonly"
+    QTest::newRow("a folder as input") << SoxKind::Installed << QByteArray() << "readonly"
                                        << "target.wav" << false << Outcome::Failed << "exit status";
     QTest::newRow("an empty input field")
-        << QByteArray() << QString() << "target.wav" << false << Outcome::Failed << "exit status";
-    QTest::newRow("an empty output field") << QByteArray() << "input.wav" << QString() << false
-                                           << Outcome::NoOutputChosen << "No output file";
+        << SoxKind::Installed << QByteArray() << QString() << "target.wav" << false
+        << Outcome::Failed << "exit status";
+    QTest::newRow("an empty output field")
+        << SoxKind::Installed << QByteArray() << "input.wav" << QString() << false
+        << Outcome::NoOutputChosen << "No output file";
     QTest::newRow("an unreadable input")
-        << QByteArray() << "locked.wav"
+        << SoxKind::Installed << QByteArray() << "locked.wav"
         << "target.wav" << false << Outcome::Failed << "exit status";
     QTest::newRow("a folder that cannot be written")
-        << QByteArray() << "input.wav"
+        << SoxKind::Installed << QByteArray() << "input.wav"
         << "readonly/target.wav" << true << Outcome::OutputNotCreated << "Cannot create a file in";
     QTest::newRow("a folder the system does not let anyone write")
-        << QByteArray() << "input.wav"
+        << SoxKind::Installed << QByteArray() << "input.wav"
         << "/proc/target.wav" << false << Outcome::OutputNotCreated << "Cannot create a file in";
     QTest::newRow("SoX reports success but writes a truncated file")
+        << SoxKind::StandIn
         << QByteArray("for last; do :; done; head -c 3000 \"$VALID\" >\"$last\"") << "input.wav"
         << "target.wav" << false << Outcome::BadOutput << "shorter than its header says";
     QTest::newRow("SoX reports success but writes no WAV file")
-        << QByteArray("for last; do :; done; echo text >\"$last\"") << "input.wav"
+        << SoxKind::StandIn << QByteArray("for last; do :; done; echo text >\"$last\"")
+        << "input.wav"
         << "target.wav" << false << Outcome::BadOutput << "is no WAV file";
     QTest::newRow("SoX stopped from elsewhere, reporting success")
-        << QByteArray("for last; do :; done\n/usr/bin/sox \"$@\" & pid=$!\n"
+        << SoxKind::StandIn
+        << QByteArray("for last; do :; done\n\"$SOX\" \"$@\" & pid=$!\n"
                       "while [ ! -s \"$last\" ]; do sleep 0.01; done\nkill -TERM $pid; wait $pid")
         << m_long << "target.wav" << false << Outcome::BadOutput << "samples SoX announced";
-    QTest::newRow("SoX crashes") << QByteArray("kill -SEGV $$") << "input.wav"
+    QTest::newRow("SoX crashes") << SoxKind::StandIn << QByteArray("kill -SEGV $$") << "input.wav"
                                  << "target.wav" << false << Outcome::Crashed << "crashed";
     QTest::newRow("SoX cannot be run")
-        << QByteArray("\x7f") << "input.wav"
+        << SoxKind::NotAProgram << QByteArray() << "input.wav"
         << "target.wav" << false << Outcome::FailedToStart << "could not be started";
 }
 
 void TestSoxConversion::failuresLeaveEverythingAsItWas()
 {
+    QFETCH(SoxKind, soxKind);
     QFETCH(QByteArray, standIn);
     QFETCH(QString, input);
     QFETCH(QString, output);
@@ -333,19 +320,18 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
         QSKIP("file permissions do not hold for root");
 
     QString startDirectory;
-    if (standIn == "\x7f") {
-        // Executable, but not a program the system can start.
+    if (soxKind != SoxKind::Installed) {
         startDirectory = folder.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(startDirectory));
+    }
+    if (soxKind == SoxKind::StandIn)
+        QVERIFY(placeSox(startDirectory, standIn));
+    // Executable, but not a program the system can start.
+    if (soxKind == SoxKind::NotAProgram)
         QVERIFY(writeFile(QDir(startDirectory).filePath(QStringLiteral("sox")),
                           QByteArray("\x7f"
                                      "ELF junk"),
                           QFile::ReadOwner | QFile::ExeOwner));
-    } else if (!standIn.isEmpty()) {
-        startDirectory = folder.filePath(QStringLiteral("bin"));
-        QVERIFY(QDir().mkpath(startDirectory));
-        QVERIFY(writeStandIn(startDirectory, standIn));
-    }
     qputenv("VALID", QFile::encodeName(m_valid));
 
     const QMap<QString, QByteArray> before = snapshot(folder.path());
@@ -377,8 +363,8 @@ void TestSoxConversion::soxMissing()
 void TestSoxConversion::stopping()
 {
     QTemporaryDir scratch;
-    QVERIFY(writeStandIn(scratch.path(), "for last; do :; done; head -c 3000 \"$VALID\" "
-                                         ">\"$last\"; exec sleep 30"));
+    QVERIFY(placeSox(scratch.path(), "for last; do :; done; head -c 3000 \"$VALID\" "
+                                     ">\"$last\"; exec sleep 30"));
     qputenv("VALID", QFile::encodeName(m_valid));
     const QString target = QDir(scratch.path()).filePath(QStringLiteral("target.wav"));
     QVERIFY(writeFile(target, "the target as it was"));
@@ -404,18 +390,5 @@ void TestSoxConversion::stopping()
         QStringList());
 }
 
-void TestSoxConversion::shellCommandQuotes()
-{
-    // What the console shows must do the same when pasted into a shell.
-    const QStringList arguments{QStringLiteral("plain"), QStringLiteral("it's $(x) `y` \"z\" ;&|*"),
-                                QStringLiteral("two\nlines"), QString()};
-    const QString command = SoxConversion::shellCommand(
-        QStringLiteral("printf"), QStringList{QStringLiteral("%s\\0")} + arguments);
-    QProcess shell;
-    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-    QVERIFY(shell.waitForFinished());
-    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split(QChar(0)).mid(0, 4), arguments);
-}
-
-WAVORIA_TEST_MAIN(TestSoxConversion)
+QTEST_GUILESS_MAIN(TestSoxConversion)
 #include "tst_SoxConversion.moc"

@@ -1,5 +1,5 @@
+#include "FormTestSupport.h"
 #include "Unit1.h"
-#include "vcl/TApplication.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -103,12 +103,6 @@ void TestAccessibility::pathFieldsAreLabelled()
     QCOMPARE(labelled.constFirst().first, interface);
 }
 
-int main(int argc, char *argv[])
-{
-    TApplication application(argc, argv);
-    application.Initialize();
-    TestAccessibility test;
-    return QTest::qExec(&test, argc, argv);
-}
+WAVORIA_TEST_MAIN(TestAccessibility)
 
 #include "tst_Accessibility.moc"

@@ -1,5 +1,5 @@
 #include "ConsoleWindow.h"
-#include "TestSupport.h"
+#include "FormTestSupport.h"
 #include "Unit1.h"
 
 #include <QDir>
@@ -16,51 +16,13 @@
 
 namespace {
 
-const QString SameFileWarning = QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
-                                               "Bitte andere Datei für \"Output\" auswählen!");
-
 // Known contents, so that a test can tell a file was left alone.
 const QByteArray InputBytes = "the input, as the user recorded it";
 const QByteArray TargetBytes = "a ring tone converted earlier";
 
-// Sets an environment variable for as long as it is kept, and puts back what
-// was there before.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_wasSet(qEnvironmentVariableIsSet(name))
-        , m_before(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_before);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *m_name;
-    bool m_wasSet;
-    QByteArray m_before;
-};
-
 QString quoted(const QString &path)
 {
     return QLatin1Char('\'') + path + QLatin1Char('\'');
-}
-
-// Puts an executable sox into a folder that runs the given shell commands.
-bool placeSox(const QString &folder, const QString &commands)
-{
-    const QString path = QDir(folder).filePath(QStringLiteral("sox"));
-    return writeFile(path, "#!/bin/sh\n" + commands.toUtf8() + '\n')
-           && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }
 
 // Shell commands that leave in the file a stand-in was told to write what a
@@ -106,7 +68,7 @@ bool placeFiles(const QString &start, Files &files)
 
 // The Convert button end to end: the guard, the SoX run it starts and the
 // console that follows it.
-class TestConsoleWindow : public QObject {
+class TestConvert : public QObject {
     Q_OBJECT
 
 private slots:
@@ -136,7 +98,7 @@ private:
 
 // Makes the form's start directory the given one, then leaves it, as the
 // file dialogs do.
-bool TestConsoleWindow::createIn(TForm1 &form, const QString &start)
+bool TestConvert::createIn(TForm1 &form, const QString &start)
 {
     if (!QDir::setCurrent(start))
         return false;
@@ -145,7 +107,7 @@ bool TestConsoleWindow::createIn(TForm1 &form, const QString &start)
 }
 
 // The window shown, created in the start directory, with both files chosen.
-bool TestConsoleWindow::showWith(TForm1 &form, const QString &start, const Files &files)
+bool TestConvert::showWith(TForm1 &form, const QString &start, const Files &files)
 {
     if (!createIn(form, start))
         return false;
@@ -157,7 +119,7 @@ bool TestConsoleWindow::showWith(TForm1 &form, const QString &start, const Files
 
 // After a run that failed or was stopped: both files and the window's fields
 // as they were, no staging file left, and the main window taking input again.
-void TestConsoleWindow::leftAsItWas(TForm1 &form, const Files &files)
+void TestConvert::leftAsItWas(TForm1 &form, const Files &files)
 {
     QCOMPARE(contents(files.output), TargetBytes);
     QCOMPARE(contents(files.input), InputBytes);
@@ -172,7 +134,7 @@ void TestConsoleWindow::leftAsItWas(TForm1 &form, const Files &files)
 
 // Presses Convert with another folder current, and tells which one is current
 // afterwards.
-QString TestConsoleWindow::convert(TForm1 &form)
+QString TestConvert::convert(TForm1 &form)
 {
     if (!QDir::setCurrent(m_elsewhere.path()))
         return {};
@@ -180,13 +142,13 @@ QString TestConsoleWindow::convert(TForm1 &form)
     return QDir::currentPath();
 }
 
-void TestConsoleWindow::cleanup()
+void TestConvert::cleanup()
 {
     // Convert leaves the start directory current, and it goes with the test.
     QDir::setCurrent(m_elsewhere.path());
 }
 
-void TestConsoleWindow::guardStopsConvert_data()
+void TestConvert::guardStopsConvert_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
@@ -196,7 +158,7 @@ void TestConsoleWindow::guardStopsConvert_data()
     QTest::newRow("a symbolic link to the input") << voice << QStringLiteral("link.wav");
 }
 
-void TestConsoleWindow::guardStopsConvert()
+void TestConvert::guardStopsConvert()
 {
     QFETCH(QString, input);
     QFETCH(QString, output);
@@ -226,7 +188,7 @@ void TestConsoleWindow::guardStopsConvert()
     QCOMPARE(contents(dir.filePath(QStringLiteral("voice.wav"))), InputBytes);
 }
 
-void TestConsoleWindow::convertAgainAfterRefusalWritesNothing()
+void TestConvert::convertAgainAfterRefusalWritesNothing()
 {
     QTemporaryDir start;
     const QString log = QDir(start.path()).filePath(QStringLiteral("runs.log"));
@@ -259,7 +221,7 @@ void TestConsoleWindow::convertAgainAfterRefusalWritesNothing()
     QCOMPARE(contents(files.input), InputBytes);
 }
 
-void TestConsoleWindow::soxArguments_data()
+void TestConvert::soxArguments_data()
 {
     QTest::addColumn<bool>("choose8kHz");
     QTest::addColumn<QString>("rate");
@@ -267,7 +229,7 @@ void TestConsoleWindow::soxArguments_data()
     QTest::newRow("16 kHz preselected") << false << "16000";
 }
 
-void TestConsoleWindow::soxArguments()
+void TestConvert::soxArguments()
 {
     QFETCH(bool, choose8kHz);
     QFETCH(QString, rate);
@@ -320,7 +282,7 @@ void TestConsoleWindow::soxArguments()
     QCOMPARE(form.RadioButton2->isChecked(), !choose8kHz);
 }
 
-void TestConsoleWindow::realConversion_data()
+void TestConvert::realConversion_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
@@ -333,7 +295,7 @@ void TestConsoleWindow::realConversion_data()
         << true << 8000;
 }
 
-void TestConsoleWindow::realConversion()
+void TestConvert::realConversion()
 {
     QFETCH(QString, input);
     QFETCH(QString, output);
@@ -372,7 +334,7 @@ void TestConsoleWindow::realConversion()
     QTRY_VERIFY(form.findChildren<ConsoleWindow *>().isEmpty());
 }
 
-void TestConsoleWindow::failedRun_data()
+void TestConvert::failedRun_data()
 {
     QTest::addColumn<QString>("commands");
     QTest::addColumn<QString>("said");
@@ -383,7 +345,7 @@ void TestConsoleWindow::failedRun_data()
         << QStringLiteral("exit 0") << QStringLiteral("no WAV file");
 }
 
-void TestConsoleWindow::failedRun()
+void TestConvert::failedRun()
 {
     QFETCH(QString, commands);
     QFETCH(QString, said);
@@ -404,18 +366,16 @@ void TestConsoleWindow::failedRun()
     QVERIFY(console->text().contains(QStringLiteral("sox FAIL: told by the stand-in")));
     QVERIFY2(lastLine(console).contains(said), qPrintable(lastLine(console)));
     leftAsItWas(form, files);
-    if (QTest::currentTestFailed())
-        return;
 }
 
-void TestConsoleWindow::longRun_data()
+void TestConvert::longRun_data()
 {
     QTest::addColumn<bool>("closeWindow");
     QTest::newRow("the Stop button") << false;
     QTest::newRow("closing the console") << true;
 }
 
-void TestConsoleWindow::longRun()
+void TestConvert::longRun()
 {
     QFETCH(bool, closeWindow);
     QTemporaryDir start;
@@ -495,7 +455,7 @@ void TestConsoleWindow::longRun()
     QTRY_VERIFY(!console);
 }
 
-void TestConsoleWindow::closingTheMainWindowEndsTheProgram_data()
+void TestConvert::closingTheMainWindowEndsTheProgram_data()
 {
     QTest::addColumn<QString>("commands");
     QTest::addColumn<bool>("consoleShown");
@@ -507,7 +467,7 @@ void TestConsoleWindow::closingTheMainWindowEndsTheProgram_data()
         << QStringLiteral("exit 3") << true << true;
 }
 
-void TestConsoleWindow::closingTheMainWindowEndsTheProgram()
+void TestConvert::closingTheMainWindowEndsTheProgram()
 {
     QFETCH(QString, commands);
     QFETCH(bool, consoleShown);
@@ -561,5 +521,5 @@ void TestConsoleWindow::closingTheMainWindowEndsTheProgram()
     QVERIFY(stagingFilesIn(files.outputFolder).isEmpty());
 }
 
-WAVORIA_TEST_MAIN(TestConsoleWindow)
-#include "tst_ConsoleWindow.moc"
+WAVORIA_TEST_MAIN(TestConvert)
+#include "tst_Convert.moc"

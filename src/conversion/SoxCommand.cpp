@@ -1,0 +1,77 @@
+#include "SoxCommand.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+// SOX_OPTS would add options of the user's to every run.
+constexpr char SoxOptions[] = "SOX_OPTS";
+
+QString quoted(const QString &word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
+           + QLatin1Char('\'');
+}
+
+} // namespace
+
+namespace SoxCommand {
+
+QString findSox(const QString &startDirectory)
+{
+    if (!startDirectory.isEmpty()) {
+        const QFileInfo local(QDir(startDirectory).filePath(QStringLiteral("sox")));
+        if (local.isFile() && local.isExecutable())
+            return local.absoluteFilePath();
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("sox"));
+}
+
+QString searchedPlaces(const QString &startDirectory)
+{
+    const QString path = qEnvironmentVariable("PATH");
+    return startDirectory.isEmpty()
+               ? QCoreApplication::translate("SoxCommand", "along PATH (%1)").arg(path)
+               : QCoreApplication::translate("SoxCommand", "in %1 or along PATH (%2)")
+                     .arg(startDirectory, path);
+}
+
+QProcessEnvironment environment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(SoxOptions));
+    return environment;
+}
+
+QStringList arguments(const QString &input, const QString &output, int rate)
+{
+    // --no-glob keeps SoX from reading wildcards in a name as a pattern, and
+    // -t wav makes the output WAV whatever its name; -S feeds the progress bar.
+    return {QStringLiteral("-V"),        QStringLiteral("-S"),
+            QStringLiteral("--no-glob"), input,
+            QStringLiteral("-r"),        QString::number(rate),
+            QStringLiteral("-c"),        QStringLiteral("1"),
+            QStringLiteral("-e"),        QStringLiteral("ima-adpcm"),
+            QStringLiteral("-t"),        QStringLiteral("wav"),
+            QStringLiteral("--no-glob"), output};
+}
+
+QString shellCommand(const QString &program, const QStringList &arguments)
+{
+    QStringList words;
+    if (qEnvironmentVariableIsSet(SoxOptions))
+        words << QStringLiteral("env") << QStringLiteral("-u") << QString::fromLatin1(SoxOptions);
+    words << quoted(program);
+    for (const QString &argument : arguments)
+        words << quoted(argument);
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace SoxCommand

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// The SoX command that makes a phone's WAV file: which sox runs, with which
+// environment and arguments, and how the console writes it down.
+namespace SoxCommand {
+
+// An executable sox in the start directory, else the first along PATH; empty
+// when there is none.
+QString findSox(const QString &startDirectory);
+
+// Where findSox looked, for the message that it found nothing.
+QString searchedPlaces(const QString &startDirectory);
+
+// The program's environment without what would change SoX's options.
+QProcessEnvironment environment();
+
+QStringList arguments(const QString &input, const QString &output, int rate);
+
+// A command line that, pasted into a POSIX shell, runs what the arguments say.
+QString shellCommand(const QString &program, const QStringList &arguments);
+
+} // namespace SoxCommand
