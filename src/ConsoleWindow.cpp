@@ -1,55 +1,34 @@
 #include "ConsoleWindow.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
 // A run that ends within this time never shows the console.
 constexpr int ShowDelayMs = 400;
 
-bool isUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
-ConsoleWindow::ConsoleWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
+    : QWidget(nullptr, Qt::Window)
+    , m_mainWindow(mainWindow)
     , m_text(new QPlainTextEdit(this))
     , m_progressLine(new QLabel(this))
     , m_progress(new QProgressBar(this))
     , m_button(new QPushButton(tr("Stop"), this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Not a child of the main window, which is disabled while SoX runs.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(tr("SoX"));
     resize(720, 400);
 
@@ -88,41 +67,30 @@ QString ConsoleWindow::text() const
     return lines.join(QLatin1Char('\n'));
 }
 
-void ConsoleWindow::run(SoxConversion &conversion)
+void ConsoleWindow::follow(SoxConversion &conversion)
 {
     m_conversion = &conversion;
     connect(&conversion, &SoxConversion::started, this,
-            [this](const QString &command) { appendLine(QStringLiteral("$ ") + command); });
+            [this](const QString &command, const QString &target) {
+                appendLine(QStringLiteral("$ ") + command);
+                appendLine(tr("Once it checks out, SoX's file becomes %1.").arg(target));
+            });
     connect(&conversion, &SoxConversion::outputLine, this, &ConsoleWindow::appendLine);
     connect(&conversion, &SoxConversion::progress, this, [this](int percent, const QString &line) {
         m_progress->setValue(percent);
         m_progressLine->setText(line);
     });
     connect(&conversion, &SoxConversion::finished, this, &ConsoleWindow::conversionFinished);
-
-    QEventLoop loop;
-    connect(&conversion, &SoxConversion::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(ShowDelayMs, this, [this] {
         if (m_conversion)
             show();
     });
-
-    QPointer<ConsoleWindow> alive(this);
-    qApp->installEventFilter(this);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    conversion.start();
-    if (!conversion.isFinished())
-        loop.exec();
-    QApplication::restoreOverrideCursor();
-    if (alive) {
-        qApp->removeEventFilter(this);
-        m_conversion = nullptr;
-    }
 }
 
 void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QString &summary)
 {
     m_conversion = nullptr;
+    // A warning about the sound stays in view, however short the run.
     if (outcome == SoxConversion::Outcome::Converted || m_closeWhenStopped) {
         close();
         return;
@@ -150,6 +118,9 @@ void ConsoleWindow::appendLine(const QString &line)
 
 void ConsoleWindow::showEvent(QShowEvent *event)
 {
+    // Kept above the main window by the window manager, as a child would be.
+    if (m_mainWindow && windowHandle())
+        windowHandle()->setTransientParent(m_mainWindow->windowHandle());
     if (!m_hiddenLines.isEmpty()) {
         m_text->appendPlainText(m_hiddenLines.join(QLatin1Char('\n')));
         m_hiddenLines.clear();
@@ -164,7 +135,7 @@ void ConsoleWindow::closeEvent(QCloseEvent *event)
         // Closed on its own, the window goes once SoX has stopped, since SoX
         // writes to it; closed with the main window, the program is ending
         // and must not wait.
-        const bool programEnding = parentWidget() && !parentWidget()->isVisible();
+        const bool programEnding = !m_mainWindow || !m_mainWindow->isVisible();
         if (!programEnding) {
             m_closeWhenStopped = true;
             event->ignore();
@@ -172,14 +143,4 @@ void ConsoleWindow::closeEvent(QCloseEvent *event)
         }
     }
     QWidget::closeEvent(event);
-}
-
-bool ConsoleWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_conversion && isUserInput(event->type())) {
-        const auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() != this)
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "conversion/SoxConversion.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -16,30 +17,31 @@ class ConsoleWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // A window of its own over the parent; it is deleted when closed.
-    explicit ConsoleWindow(QWidget *parent);
+    // A window of its own, kept above the main window; it is deleted when
+    // closed, and its staying open does not keep the program running.
+    explicit ConsoleWindow(QWidget *mainWindow);
 
-    // Follows the conversion until it has ended, keeping the other windows
-    // painted but deaf to input meanwhile; shows itself only when the run
-    // lasts. Closes by itself after a success and stays open after a failure.
-    void run(SoxConversion &conversion);
+    // Follows the conversion until it has ended; shows itself only when the
+    // run lasts. Closes by itself after a plain success and stays open after
+    // a failure or a warning.
+    void follow(SoxConversion &conversion);
 
     QString text() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void appendLine(const QString &line);
     void conversionFinished(SoxConversion::Outcome outcome, const QString &summary);
 
+    QPointer<QWidget> m_mainWindow;
     QPlainTextEdit *m_text;
     QLabel *m_progressLine;
     QProgressBar *m_progress;
     QPushButton *m_button;
     QStringList m_hiddenLines;
-    SoxConversion *m_conversion = nullptr;
+    QPointer<SoxConversion> m_conversion;
     bool m_closeWhenStopped = false;
 };

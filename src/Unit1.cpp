@@ -33,6 +33,18 @@ TForm1::TForm1(QWidget *parent)
     connect(Button1, &TButton::clicked, this, &TForm1::Button1Click);
 }
 
+TForm1::~TForm1()
+{
+    delete m_console;
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Closing the window ends the program: SoX stops, and what it wrote goes.
+    delete m_conversion;
+    TForm::closeEvent(event);
+}
+
 void TForm1::FormCreate()
 {
     StartDir = Platform::currentDirectory();
@@ -76,6 +88,9 @@ bool TForm1::OutputIsInput()
 
 void TForm1::Button1Click()
 {
+    // One run at a time, whatever asks for another.
+    if (m_conversion)
+        return;
     // sox is looked for in the start directory first, whatever folder the
     // file dialogs have moved to since.
     Platform::setCurrentDirectory(StartDir);
@@ -83,10 +98,26 @@ void TForm1::Button1Click()
         return;
     const int rate = RadioButton1->isChecked() ? 8000 : 16000;
 
-    qDeleteAll(findChildren<ConsoleWindow *>(Qt::FindDirectChildrenOnly));
-    SoxConversion conversion({StartDir, Edit1->text(), Edit2->text(), rate});
-    auto *console = new ConsoleWindow(this);
-    console->run(conversion);
+    delete m_console;
+    m_conversion = new SoxConversion({StartDir, Edit1->text(), Edit2->text(), rate}, this);
+    m_console = new ConsoleWindow(this);
+    m_console->follow(*m_conversion);
+    connect(m_conversion, &SoxConversion::finished, this, &TForm1::ConversionFinished);
+    // Disabled, the window refuses mouse, keys, shortcuts and accessibility
+    // actions alike, and keeps painting while SoX runs.
+    m_focusBeforeRun = focusWidget();
+    setEnabled(false);
+    m_conversion->start();
+}
+
+void TForm1::ConversionFinished()
+{
+    m_conversion->deleteLater();
+    m_conversion = nullptr;
+    setEnabled(true);
+    // Disabling took the focus away; a keyboard user carries on where they were.
+    if (m_focusBeforeRun)
+        m_focusBeforeRun->setFocus();
 }
 
 void TForm1::Label4Click()

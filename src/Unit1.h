@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ConsoleWindow.h"
+#include "conversion/SoxConversion.h"
 #include "ui_Unit1.h"
 #include "vcl/TForm.h"
 
+#include <QPointer>
 #include <QString>
 
 // The converter's one window: an input and an output file, chosen only through
@@ -13,6 +16,12 @@ class TForm1 : public TForm, public Ui::TForm1 {
 
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The console of the latest Convert, while it is open.
+    ConsoleWindow *Console() const { return m_console; }
+    // Whether SoX runs; meanwhile the window takes no input of any kind.
+    bool Converting() const { return m_conversion; }
 
 public slots:
     void Edit1Click();
@@ -23,10 +32,18 @@ public slots:
     void FormCreate();
     void Label4Click();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     // True, after the warning and with the Output field emptied, when the
     // output would be the input.
     bool OutputIsInput();
+    void ConversionFinished();
+
+    QPointer<SoxConversion> m_conversion;
+    QPointer<ConsoleWindow> m_console;
+    QPointer<QWidget> m_focusBeforeRun;
 };
 
 // The one main window, and the directory that was current when it was created.

@@ -50,17 +50,18 @@ QProcessEnvironment environment()
     return environment;
 }
 
-QStringList arguments(const QString &input, const QString &output, int rate)
+QStringList arguments(const QString &input, const QString &output, int rate, bool ignoreInputLength)
 {
     // --no-glob keeps SoX from reading wildcards in a name as a pattern, and
     // -t wav makes the output WAV whatever its name; -S feeds the progress bar.
-    return {QStringLiteral("-V"),        QStringLiteral("-S"),
-            QStringLiteral("--no-glob"), input,
-            QStringLiteral("-r"),        QString::number(rate),
-            QStringLiteral("-c"),        QStringLiteral("1"),
-            QStringLiteral("-e"),        QStringLiteral("ima-adpcm"),
-            QStringLiteral("-t"),        QStringLiteral("wav"),
-            QStringLiteral("--no-glob"), output};
+    QStringList words{QStringLiteral("-V"), QStringLiteral("-S")};
+    if (ignoreInputLength)
+        words << QStringLiteral("--ignore-length");
+    words << QStringLiteral("--no-glob") << input << QStringLiteral("-r") << QString::number(rate)
+          << QStringLiteral("-c") << QStringLiteral("1") << QStringLiteral("-e")
+          << QStringLiteral("ima-adpcm") << QStringLiteral("-t") << QStringLiteral("wav")
+          << QStringLiteral("--no-glob") << output;
+    return words;
 }
 
 QString shellCommand(const QString &program, const QStringList &arguments)

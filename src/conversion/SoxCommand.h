@@ -18,7 +18,10 @@ QString searchedPlaces(const QString &startDirectory);
 // The program's environment without what would change SoX's options.
 QProcessEnvironment environment();
 
-QStringList arguments(const QString &input, const QString &output, int rate);
+// With ignoreInputLength, SoX reads the input to its end whatever length its
+// header gives.
+QStringList arguments(const QString &input, const QString &output, int rate,
+                      bool ignoreInputLength = false);
 
 // A command line that, pasted into a POSIX shell, runs what the arguments say.
 QString shellCommand(const QString &program, const QStringList &arguments);

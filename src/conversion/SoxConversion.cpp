@@ -2,12 +2,19 @@
 
 #include "SoxCommand.h"
 #include "WavFormat.h"
+#include "platform/Platform.h"
 
+#include <QFile>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
 constexpr int KillDelayMs = 3000;
+
+// Resampling rounds the length by a few samples either way.
+constexpr quint64 RoundingFrames = 64;
 
 } // namespace
 
@@ -18,10 +25,11 @@ SoxConversion::SoxConversion(Request request, QObject *parent)
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setProcessEnvironment(SoxCommand::environment());
 
+    connect(&m_process, &QProcess::started, this, &SoxConversion::soxStarted);
     connect(&m_process, &QProcess::readyRead, this, [this] { m_reader.feed(m_process.readAll()); });
     connect(&m_process, &QProcess::finished, this, &SoxConversion::processFinished);
     connect(&m_process, &QProcess::errorOccurred, this, &SoxConversion::processError);
-    connect(&m_reader, &SoxOutputReader::line, this, &SoxConversion::outputLine);
+    connect(&m_reader, &SoxOutputReader::line, this, &SoxConversion::forwardLine);
     connect(&m_reader, &SoxOutputReader::progress, this, &SoxConversion::progress);
 }
 
@@ -37,8 +45,14 @@ SoxConversion::~SoxConversion()
 void SoxConversion::start()
 {
     if (m_request.output.isEmpty()) {
-        finish(Outcome::NoOutputChosen,
-               tr("No output file has been chosen, so nothing was written."));
+        finish(Outcome::NoOutputChosen, tr("No output file has been chosen; no file was written."));
+        return;
+    }
+    // Whoever asks: SoX writing over the file it reads destroys it.
+    if (Platform::sameFile(m_request.input, m_request.output)) {
+        finish(Outcome::OutputIsInput,
+               tr("The output file is the input file %1; it was left as it was.")
+                   .arg(m_request.input));
         return;
     }
     const QString sox = SoxCommand::findSox(m_request.startDirectory);
@@ -48,6 +62,7 @@ void SoxConversion::start()
                    .arg(SoxCommand::searchedPlaces(m_request.startDirectory)));
         return;
     }
+    readInput();
 
     m_target = std::make_unique<StagedTarget>(m_request.output);
     if (!m_target->create()) {
@@ -55,10 +70,34 @@ void SoxConversion::start()
         return;
     }
 
-    const QStringList arguments =
-        SoxCommand::arguments(m_request.input, m_target->stagingPath(), m_request.rate);
-    emit started(SoxCommand::shellCommand(sox, arguments));
+    const QStringList arguments = SoxCommand::arguments(m_request.input, m_target->stagingPath(),
+                                                        m_request.rate, m_ignoreInputLength);
+    emit started(SoxCommand::shellCommand(sox, arguments), m_target->targetPath());
     m_process.start(sox, arguments, QIODevice::ReadOnly);
+}
+
+void SoxConversion::readInput()
+{
+    const WavFormat input = WavFormat::read(m_request.input);
+    if (!input.error.isEmpty())
+        return;
+    // A size field that cannot be right would make SoX stop early or read on
+    // for hours; a right one keeps it from reading the chunks after the sound.
+    m_ignoreInputLength = input.length != WavFormat::Length::Consistent;
+    m_inputCutShort = input.length == WavFormat::Length::PastEnd;
+    if (input.frames > 0 && input.sampleRate > 0)
+        m_expectedFrames =
+            quint64(std::llround(double(input.frames) * m_request.rate / double(input.sampleRate)));
+}
+
+void SoxConversion::forwardLine(const QString &line)
+{
+    // The staged file is ours and new; SoX's notice that it overwrites it
+    // would read as if a file of the user's were overwritten.
+    if (m_target && line.startsWith(QLatin1String("sox INFO sox: Overwriting"))
+        && line.contains(m_target->stagingPath()))
+        return;
+    emit outputLine(line);
 }
 
 void SoxConversion::stop()
@@ -74,36 +113,53 @@ void SoxConversion::processError(QProcess::ProcessError error)
 {
     if (error == QProcess::FailedToStart)
         finish(Outcome::FailedToStart,
-               tr("SoX could not be started: %1").arg(m_process.errorString()));
+               tr("SoX could not be started: %1; %2.").arg(m_process.errorString(), untouched()));
 }
 
 void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
 {
     m_reader.feed(m_process.readAll());
     m_reader.finish();
+    emit soxEnded();
+    quint64 frames = 0;
     if (m_stopRequested) {
-        finish(Outcome::Stopped, tr("SoX was stopped; the output file was left as it was."));
+        finish(Outcome::Stopped, tr("SoX was stopped; %1.").arg(untouched()));
     } else if (status == QProcess::CrashExit) {
-        finish(Outcome::Crashed,
-               tr("SoX crashed or was killed; the output file was left as it was."));
+        finish(Outcome::Crashed, tr("SoX crashed or was killed; %1.").arg(untouched()));
+    } else if (m_reader.aborted()) {
+        finish(Outcome::Aborted,
+               tr("SoX was stopped from outside the program (it said \"Aborted.\"); %1.")
+                   .arg(untouched()));
     } else if (exitCode != 0) {
         finish(Outcome::Failed,
-               tr("SoX failed with exit status %1; the output file was left as it was.")
-                   .arg(exitCode));
-    } else if (const QString problem = checkOutput(); !problem.isEmpty()) {
-        finish(Outcome::BadOutput, tr("SoX reported success, but the file it wrote %1; the output "
-                                      "file was left as it was.")
-                                       .arg(problem));
+               tr("SoX failed with exit status %1; %2.").arg(exitCode).arg(untouched()));
+    } else if (const QString problem = checkOutput(&frames); !problem.isEmpty()) {
+        finish(Outcome::BadOutput,
+               tr("SoX reported success, but the file it wrote %1; %2.").arg(problem, untouched()));
+    } else if (frames == 0) {
+        finish(Outcome::NoSound, tr("The input holds no sound; %1.").arg(untouched()));
     } else if (!m_target->replaceTarget()) {
         finish(Outcome::NotReplaced, m_target->errorString());
+    } else if (const QString warned = warnings(); !warned.isEmpty()) {
+        finish(Outcome::ConvertedWithWarnings, warned);
     } else {
         finish(Outcome::Converted, tr("Converted."));
     }
 }
 
-QString SoxConversion::checkOutput() const
+QString SoxConversion::untouched() const
 {
-    const WavFormat format = WavFormat::read(m_target->stagingPath());
+    if (m_target && m_target->targetExisted())
+        return tr("the existing file %1 was kept").arg(m_target->targetPath());
+    return tr("no file was written");
+}
+
+QString SoxConversion::checkOutput(quint64 *frames) const
+{
+    QFile staged;
+    if (!m_target->openStaged(staged))
+        return tr("could not be read back (%1)").arg(m_target->errorString());
+    const WavFormat format = WavFormat::read(staged);
     if (!format.error.isEmpty())
         return tr("is no WAV file (%1)").arg(format.error);
     if (format.formatTag != WavFormat::ImaAdpcm || format.bitsPerSample != 4)
@@ -114,13 +170,29 @@ QString SoxConversion::checkOutput() const
         return tr("has a rate of %1 rather than %2").arg(format.sampleRate).arg(m_request.rate);
     if (!format.complete)
         return tr("is shorter than its header says");
-    // SoX stopped by a signal from elsewhere still exits 0, with a file that
-    // is whole but short. Resampling may round the length by a few samples.
-    constexpr quint64 RoundingFrames = 64;
-    const quint64 expected = m_reader.announcedFrames();
-    if (format.frames + RoundingFrames < expected)
-        return tr("holds %1 of the %2 samples SoX announced").arg(format.frames).arg(expected);
+    // A full disk, a cut-off write or SoX stopped early leave a whole file
+    // that holds less than the input.
+    const quint64 expected = m_expectedFrames ? m_expectedFrames : m_reader.announcedFrames();
+    if (expected > 0
+        && (format.frames + RoundingFrames < expected || format.frames > expected + RoundingFrames))
+        return tr("holds %1 samples where the input makes %2").arg(format.frames).arg(expected);
+    *frames = format.frames;
     return {};
+}
+
+QString SoxConversion::warnings() const
+{
+    QStringList said;
+    if (const quint64 clipped = m_reader.clippedSamples())
+        said << tr("SoX had to clip %n sample(s) to full scale, so the sound may be distorted; a "
+                   "quieter input avoids it",
+                   nullptr, int(qMin<quint64>(clipped, INT_MAX)));
+    if (m_inputCutShort || m_reader.inputEndedEarly())
+        said << tr("the input file ends before its header says, so only the sound it holds was "
+                   "converted");
+    if (said.isEmpty())
+        return {};
+    return tr("Converted, but %1.").arg(said.join(tr("; and ")));
 }
 
 void SoxConversion::finish(Outcome outcome, const QString &summary)

@@ -11,20 +11,28 @@
 
 // One run of SoX that turns a sound file into a one-channel IMA ADPCM WAV file
 // for the phone, and how it ended. SoX writes into a staged file that becomes
-// the target only once SoX has succeeded and the file checks out.
+// the target only once SoX has succeeded and the file holds what the input
+// holds; the input is never the target.
 class SoxConversion : public QObject {
     Q_OBJECT
 
 public:
     enum class Outcome {
         Converted,
+        // Converted, with a warning from SoX about the sound.
+        ConvertedWithWarnings,
         NoOutputChosen,
+        OutputIsInput,
         SoxNotFound,
         OutputNotCreated,
         FailedToStart,
         Crashed,
+        // By stop().
         Stopped,
+        // By a signal from elsewhere.
+        Aborted,
         Failed,
+        NoSound,
         BadOutput,
         NotReplaced,
     };
@@ -41,28 +49,48 @@ public:
     explicit SoxConversion(Request request, QObject *parent = nullptr);
     ~SoxConversion() override;
 
-    // Starts SoX; every run ends in exactly one finished().
+    // Starts SoX; every run ends in exactly one finished(), perhaps before
+    // start() returns.
     void start();
     // Asks SoX to stop; a stopped run leaves the target as it was.
     void stop();
     bool isFinished() const { return m_finished; }
 
+    static bool succeeded(Outcome outcome)
+    {
+        return outcome == Outcome::Converted || outcome == Outcome::ConvertedWithWarnings;
+    }
+
 signals:
-    void started(const QString &commandLine);
+    // The command as it runs, and the file its result becomes once it checks out.
+    void started(const QString &commandLine, const QString &target);
     void outputLine(const QString &line);
     void progress(int percent, const QString &line);
+    // SoX's process has begun, and has ended: the times around them are ours.
+    void soxStarted();
+    void soxEnded();
     void finished(SoxConversion::Outcome outcome, const QString &summary);
 
 private:
+    void readInput();
+    void forwardLine(const QString &line);
     void processFinished(int exitCode, QProcess::ExitStatus status);
     void processError(QProcess::ProcessError error);
     void finish(Outcome outcome, const QString &summary);
-    QString checkOutput() const;
+    // What became of the target: a failed run names what it left alone.
+    QString untouched() const;
+    QString checkOutput(quint64 *frames) const;
+    QString warnings() const;
 
     Request m_request;
     QProcess m_process;
     SoxOutputReader m_reader;
     std::unique_ptr<StagedTarget> m_target;
+    // The output's length worked out from what the input holds; 0 when the
+    // input's header does not tell it.
+    quint64 m_expectedFrames = 0;
+    bool m_inputCutShort = false;
+    bool m_ignoreInputLength = false;
     bool m_stopRequested = false;
     bool m_finished = false;
 };

@@ -25,6 +25,7 @@ bool StagedTarget::create()
     // A fresh name beside the target, created here so that no existing file
     // is ever written to.
     const QDir directory = QFileInfo(m_target).absoluteDir();
+    m_targetExisted = QFileInfo::exists(m_target);
     const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                               | QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                               | QFileDevice::ReadOther | QFileDevice::WriteOther;
@@ -45,6 +46,15 @@ bool StagedTarget::create()
     }
     m_staging = staging.fileName();
     return true;
+}
+
+bool StagedTarget::openStaged(QFile &file)
+{
+    file.setFileName(m_staging);
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    m_error = file.errorString();
+    return false;
 }
 
 bool StagedTarget::replaceTarget()

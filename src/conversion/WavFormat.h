@@ -3,23 +3,51 @@
 #include <QString>
 #include <QtGlobal>
 
-// What the header of a RIFF WAVE file says about its samples, and whether the
-// file really holds as many bytes as the header claims.
+class QIODevice;
+
+// What the header of a RIFF WAVE file says about its samples, checked against
+// the bytes the file really holds. Nothing it reads is believed beyond them.
 struct WavFormat {
+    static constexpr quint16 Pcm = 0x0001;
+    static constexpr quint16 MsAdpcm = 0x0002;
+    static constexpr quint16 IeeeFloat = 0x0003;
+    static constexpr quint16 ALaw = 0x0006;
+    static constexpr quint16 MuLaw = 0x0007;
     static constexpr quint16 ImaAdpcm = 0x0011;
+    static constexpr quint16 Gsm610 = 0x0031;
+    static constexpr quint16 Extensible = 0xFFFE;
+
+    // How the data chunk's size field relates to the bytes that follow it.
+    enum class Length {
+        Consistent,
+        // 0, with sound following: written by a recorder that never came back
+        // to fill it in.
+        Unset,
+        // 0xFFFFFFFF, what streaming tools write when they cannot know.
+        Unknown,
+        // More than the file holds: the file was cut short.
+        PastEnd,
+    };
 
     quint16 formatTag = 0;
     quint16 channels = 0;
     quint32 sampleRate = 0;
     quint16 blockAlign = 0;
     quint16 bitsPerSample = 0;
-    quint32 dataBytes = 0;
-    // Samples per channel: the fact chunk's count, else what whole IMA ADPCM
-    // blocks hold; 0 when neither tells.
-    quint32 frames = 0;
+    Length length = Length::Consistent;
+    // The data chunk's size as its header gives it, and the bytes of sound
+    // the file really holds.
+    quint64 declaredDataBytes = 0;
+    quint64 dataBytes = 0;
+    // Samples per channel in those bytes: the fact chunk's count where the
+    // data can hold it, else what whole frames or blocks hold; 0 when the
+    // coding does not tell.
+    quint64 frames = 0;
+    // The data chunk lies, as declared, inside both the RIFF size and the file.
     bool complete = false;
     // Empty when the file is a WAV file with a format and a data chunk.
     QString error;
 
     static WavFormat read(const QString &path);
+    static WavFormat read(QIODevice &device);
 };

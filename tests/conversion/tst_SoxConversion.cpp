@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <unistd.h>
 
@@ -23,6 +24,21 @@ enum class SoxKind { Installed, StandIn, NotAProgram };
 bool sox(const QStringList &arguments)
 {
     return QProcess::execute(installedSox(), arguments) == 0;
+}
+
+// Sets a little-endian 32-bit field of a WAV file.
+QByteArray patched(QByteArray wav, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, wav.data() + at);
+    return wav;
+}
+
+qint64 samples(const QString &path)
+{
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {QStringLiteral("-s"), path});
+    soxi.waitForFinished();
+    return soxi.exitCode() == 0 ? soxi.readAllStandardOutput().trimmed().toLongLong() : -1;
 }
 
 QByteArray digest(const QString &path)
@@ -97,6 +113,11 @@ private slots:
     void unusualNames();
     void failuresLeaveEverythingAsItWas_data();
     void failuresLeaveEverythingAsItWas();
+    void judgedByWhatTheInputHolds_data();
+    void judgedByWhatTheInputHolds();
+    void refusesItsOwnInput_data();
+    void refusesItsOwnInput();
+    void failureWithoutTarget();
     void soxMissing();
     void stopping();
 
@@ -105,6 +126,7 @@ private:
     QString m_input;
     QString m_valid;
     QString m_long;
+    QString m_square;
 };
 
 void TestSoxConversion::initTestCase()
@@ -120,6 +142,13 @@ void TestSoxConversion::initTestCase()
     QVERIFY(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                  QStringLiteral("-c"), QStringLiteral("2"), m_long, QStringLiteral("synth"),
                  QStringLiteral("180"), QStringLiteral("sine"), QStringLiteral("440")}));
+    // Full scale, so resampling must clip it.
+    m_square = m_dir.filePath(QStringLiteral("square.wav"));
+    QVERIFY(
+        sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+             QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
+             m_square, QStringLiteral("synth"), QStringLiteral("2"), QStringLiteral("square"),
+             QStringLiteral("440"), QStringLiteral("gain"), QStringLiteral("0")}));
     m_valid = m_dir.filePath(QStringLiteral("valid.wav"));
     QCOMPARE(convert({{}, m_input, m_valid, 16000}).outcome, Outcome::Converted);
 }
@@ -287,7 +316,7 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
         << SoxKind::StandIn
         << QByteArray("for last; do :; done\n\"$SOX\" \"$@\" & pid=$!\n"
                       "while [ ! -s \"$last\" ]; do sleep 0.01; done\nkill -TERM $pid; wait $pid")
-        << m_long << "target.wav" << false << Outcome::BadOutput << "samples SoX announced";
+        << m_long << "target.wav" << false << Outcome::Aborted << "stopped from outside";
     QTest::newRow("SoX crashes") << SoxKind::StandIn << QByteArray("kill -SEGV $$") << "input.wav"
                                  << "target.wav" << false << Outcome::Crashed << "crashed";
     QTest::newRow("SoX cannot be run")
@@ -340,9 +369,127 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
     QCOMPARE(run.outcome, outcome);
     QVERIFY2(run.summary.contains(said), qPrintable(run.summary));
     QCOMPARE(snapshot(folder.path()), before);
+    // Every failure after the target was looked at names it as kept.
+    if (outcome != Outcome::NoOutputChosen && outcome != Outcome::OutputNotCreated)
+        QVERIFY2(run.summary.contains(
+                     QStringLiteral("the existing file %1 was kept").arg(folder.filePath(output))),
+                 qPrintable(run.summary));
     if (unwritableFolder)
         QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestSoxConversion::judgedByWhatTheInputHolds_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ignoreLength");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<qint64>("frames"); // at 8 kHz; -1: the target left as it was
+    QTest::addColumn<QString>("said");
+
+    // Two seconds of 16-bit stereo at 44.1 kHz: 16000 samples at 8 kHz.
+    const QByteArray wav = contents(m_input);
+    const qsizetype data = wav.indexOf("data");
+    QVERIFY(data > 0);
+    const qsizetype sizeField = data + 4;
+
+    QTest::newRow("a consistent header")
+        << wav << false << Outcome::Converted << qint64(16000) << "Converted.";
+    QTest::newRow("data size 0 with the sound following")
+        << patched(wav, sizeField, 0) << true << Outcome::Converted << qint64(16000)
+        << "Converted.";
+    QTest::newRow("data size 0xFFFFFFFF") << patched(wav, sizeField, 0xFFFFFFFF) << true
+                                          << Outcome::Converted << qint64(16000) << "Converted.";
+    // Cut to 1.2 s of its 2 s, as a download that broke off.
+    const qsizetype kept = 44100 * 4 * 12 / 10;
+    QTest::newRow("an input cut short")
+        << wav.left(data + 8 + kept) << true << Outcome::ConvertedWithWarnings << qint64(9600)
+        << "ends before its header says";
+    QTest::newRow("no samples") << patched(patched(wav.left(data + 8), sizeField, 0), 4,
+                                           quint32(data))
+                                << false << Outcome::NoSound << qint64(-1) << "holds no sound";
+    // After the sound, a chunk that SoX would read as sound if told to read to the end.
+    const QByteArray list = "LIST" + QByteArray("\x04\0\0\0", 4) + "INFO";
+    QTest::newRow("a LIST chunk after the data")
+        << patched(wav + list, 4, quint32(wav.size() + list.size() - 8)) << false
+        << Outcome::Converted << qint64(16000) << "Converted.";
+    QTest::newRow("a full-scale square wave")
+        << contents(m_square) << false << Outcome::ConvertedWithWarnings << qint64(16000)
+        << "distorted";
+}
+
+void TestSoxConversion::judgedByWhatTheInputHolds()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ignoreLength);
+    QFETCH(Outcome, outcome);
+    QFETCH(qint64, frames);
+    QFETCH(QString, said);
+
+    QTemporaryDir scratch;
+    const QDir folder(scratch.path());
+    const QString in = folder.filePath(QStringLiteral("input.wav"));
+    const QString target = folder.filePath(QStringLiteral("target.wav"));
+    const QString log = folder.filePath(QStringLiteral("arguments"));
+    QVERIFY(writeFile(in, input));
+    QVERIFY(writeFile(target, "the target as it was"));
+    QVERIFY(
+        placeSox(scratch.path(),
+                 QStringLiteral("printf '%s\\n' \"$@\" > '%1'\nexec \"$SOX\" \"$@\"").arg(log)));
+
+    const Run run = convert({scratch.path(), in, target, 8000});
+    QCOMPARE(run.outcome, outcome);
+    QVERIFY2(run.summary.contains(said), qPrintable(run.summary));
+    QCOMPARE(contents(log).split('\n').contains("--ignore-length"), ignoreLength);
+    QCOMPARE(contents(in), input);
+    if (frames < 0) {
+        QCOMPARE(contents(target), QByteArray("the target as it was"));
+        QVERIFY2(run.summary.contains(QStringLiteral("the existing file %1 was kept").arg(target)),
+                 qPrintable(run.summary));
+        return;
+    }
+    QCOMPARE(phoneHeaderProblem(contents(target), 8000), QString());
+    // IMA ADPCM fills its last block of 505 samples.
+    const qint64 written = samples(target);
+    QVERIFY2(written >= frames && written < frames + 505, qPrintable(QString::number(written)));
+}
+
+void TestSoxConversion::refusesItsOwnInput_data()
+{
+    QTest::addColumn<QString>("output"); // in the folder of the input, input.wav
+    QTest::newRow("the same text") << "input.wav";
+    QTest::newRow("a symbolic link to it") << "link.wav";
+    QTest::newRow("a path through ..") << "sub/../input.wav";
+}
+
+void TestSoxConversion::refusesItsOwnInput()
+{
+    QFETCH(QString, output);
+    QTemporaryDir scratch;
+    const QDir folder(scratch.path());
+    const QString input = folder.filePath(QStringLiteral("input.wav"));
+    QVERIFY(QFile::copy(m_input, input));
+    QVERIFY(QFile::link(input, folder.filePath(QStringLiteral("link.wav"))));
+    QVERIFY(folder.mkdir(QStringLiteral("sub")));
+    const QByteArray before = contents(input);
+
+    const Run run = convert({{}, input, folder.filePath(output), 8000});
+    QCOMPARE(run.outcome, Outcome::OutputIsInput);
+    QVERIFY2(run.summary.contains(QStringLiteral("left as it was")), qPrintable(run.summary));
+    QCOMPARE(contents(input), before);
+    QVERIFY(run.lines.isEmpty());
+}
+
+void TestSoxConversion::failureWithoutTarget()
+{
+    QTemporaryDir scratch;
+    QVERIFY(placeSox(scratch.path(), QStringLiteral("exit 3")));
+    const QString target = QDir(scratch.path()).filePath(QStringLiteral("new.wav"));
+    const Run run = convert({scratch.path(), m_input, target, 8000});
+    QCOMPARE(run.outcome, Outcome::Failed);
+    QVERIFY2(run.summary.endsWith(QStringLiteral("; no file was written.")),
+             qPrintable(run.summary));
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 void TestSoxConversion::soxMissing()

@@ -40,6 +40,12 @@ QByteArray riff(const QByteArray &chunks, qint64 claimed = -1)
     return "RIFF" + le32(quint32(claimed < 0 ? chunks.size() + 4 : claimed)) + "WAVE" + chunks;
 }
 
+QByteArray pcmFormat(quint16 channels = 2, quint32 rate = 44100)
+{
+    return chunk("fmt ", le16(WavFormat::Pcm) + le16(channels) + le32(rate)
+                             + le32(rate * channels * 2) + le16(channels * 2) + le16(16));
+}
+
 } // namespace
 
 class TestWavFormat : public QObject {
@@ -50,33 +56,72 @@ private slots:
     void read();
 };
 
+using Length = WavFormat::Length;
+
 void TestWavFormat::read_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("complete");
-    QTest::addColumn<quint32>("frames");
+    QTest::addColumn<Length>("length");
+    QTest::addColumn<quint64>("dataBytes");
+    QTest::addColumn<quint64>("frames");
 
     const QByteArray twoBlocks(512, 'a');
     QTest::newRow("IMA ADPCM with a fact chunk")
         << riff(imaFormat() + chunk("fact", le32(1000)) + chunk("data", twoBlocks)) << "" << true
-        << 1000u;
+        << Length::Consistent << quint64(512) << quint64(1000);
     QTest::newRow("without a fact chunk the blocks tell the length")
-        << riff(imaFormat() + chunk("data", twoBlocks)) << "" << true << 1010u;
+        << riff(imaFormat() + chunk("data", twoBlocks)) << "" << true << Length::Consistent
+        << quint64(512) << quint64(1010);
+    QTest::newRow("a fact count more than the blocks hold is not believed")
+        << riff(imaFormat() + chunk("fact", le32(0xFFFFFFFF)) + chunk("data", twoBlocks)) << ""
+        << true << Length::Consistent << quint64(512) << quint64(1010);
+    QTest::newRow("a last block cut short holds what it holds")
+        << riff(imaFormat() + chunk("data", QByteArray(256 + 104, 'a'))) << "" << true
+        << Length::Consistent << quint64(360) << quint64(505 + 201);
     QTest::newRow("an odd-sized chunk before the data is padded")
         << riff(imaFormat() + chunk("LIST", "abc") + chunk("data", twoBlocks)) << "" << true
-        << 1010u;
+        << Length::Consistent << quint64(512) << quint64(1010);
+    QTest::newRow("PCM frames are whole sample frames")
+        << riff(pcmFormat() + chunk("data", QByteArray(4003, 'a'))) << "" << true
+        << Length::Consistent << quint64(4003) << quint64(1000);
     QTest::newRow("data cut short of what its header says")
-        << riff(imaFormat() + chunk("data", twoBlocks, 4096)) << "" << false << 8080u;
+        << riff(imaFormat() + chunk("data", twoBlocks, 4096)) << "" << false << Length::PastEnd
+        << quint64(512) << quint64(1010);
+    QTest::newRow("data size 0 with sound following")
+        << riff(pcmFormat() + chunk("data", QByteArray(4000, 'a'), 0)) << "" << false
+        << Length::Unset << quint64(4000) << quint64(1000);
+    QTest::newRow("data size 0 followed by another chunk")
+        << riff(pcmFormat() + chunk("data", {}) + chunk("LIST", "INFOabcd")) << "" << true
+        << Length::Consistent << quint64(0) << quint64(0);
+    QTest::newRow("data size 0xFFFFFFFF, counted in 64 bits")
+        << riff(imaFormat() + chunk("data", twoBlocks, 0xFFFFFFFF)) << "" << false
+        << Length::Unknown << quint64(512) << quint64(1010);
+    QTest::newRow("RIFF size ending before the data")
+        << riff(imaFormat() + chunk("data", twoBlocks), 100) << "" << false << Length::Consistent
+        << quint64(512) << quint64(1010);
     QTest::newRow("RIFF size beyond the end of the file")
-        << riff(imaFormat() + chunk("data", twoBlocks), 100000) << "" << false << 1010u;
-    QTest::newRow("no RIFF header")
-        << QByteArray("just some text\n") << "no RIFF WAVE header" << false << 0u;
-    QTest::newRow("no format chunk")
-        << riff(chunk("data", twoBlocks)) << "no format chunk" << false << 0u;
-    QTest::newRow("no data chunk") << riff(imaFormat()) << "no data chunk" << false << 0u;
-    QTest::newRow("format chunk cut short") << riff(chunk("fmt ", le16(WavFormat::ImaAdpcm)))
-                                            << "format chunk cut short" << false << 0u;
+        << riff(imaFormat() + chunk("data", twoBlocks), 100000) << "" << false << Length::Consistent
+        << quint64(512) << quint64(1010);
+    QTest::newRow("no RIFF header") << QByteArray("just some text\n") << "no RIFF WAVE header"
+                                    << false << Length::Consistent << quint64(0) << quint64(0);
+    QTest::newRow("no format chunk") << riff(chunk("data", twoBlocks)) << "no format chunk" << false
+                                     << Length::Consistent << quint64(0) << quint64(0);
+    QTest::newRow("no data chunk") << riff(imaFormat()) << "no data chunk" << false
+                                   << Length::Consistent << quint64(0) << quint64(0);
+    QTest::newRow("format chunk cut short")
+        << riff(chunk("fmt ", le16(WavFormat::ImaAdpcm))) << "format chunk cut short" << false
+        << Length::Consistent << quint64(0) << quint64(0);
+    QTest::newRow("fact chunk cut off by the end of the file")
+        << riff(imaFormat()) + "fact" + le32(4) + "ab"
+        << "no data chunk" << false << Length::Consistent << quint64(0) << quint64(0);
+    QTest::newRow("IMA ADPCM blocks too small for their header")
+        << riff(chunk("fmt ", le16(WavFormat::ImaAdpcm) + le16(1) + le32(8000) + le32(4055)
+                                  + le16(0) + le16(4))
+                + chunk("data", twoBlocks))
+        << "IMA ADPCM blocks of 0 bytes hold no samples" << false << Length::Consistent
+        << quint64(0) << quint64(0);
 }
 
 void TestWavFormat::read()
@@ -84,7 +129,9 @@ void TestWavFormat::read()
     QFETCH(QByteArray, file);
     QFETCH(QString, error);
     QFETCH(bool, complete);
-    QFETCH(quint32, frames);
+    QFETCH(Length, length);
+    QFETCH(quint64, dataBytes);
+    QFETCH(quint64, frames);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file.wav"));
@@ -96,9 +143,10 @@ void TestWavFormat::read()
     const WavFormat format = WavFormat::read(path);
     QCOMPARE(format.error, error);
     QCOMPARE(format.complete, complete);
+    QCOMPARE(format.length, length);
+    QCOMPARE(format.dataBytes, dataBytes);
     QCOMPARE(format.frames, frames);
-    if (error.isEmpty()) {
-        QCOMPARE(format.formatTag, WavFormat::ImaAdpcm);
+    if (error.isEmpty() && format.formatTag == WavFormat::ImaAdpcm) {
         QCOMPARE(format.channels, quint16(1));
         QCOMPARE(format.sampleRate, 8000u);
         QCOMPARE(format.blockAlign, quint16(256));

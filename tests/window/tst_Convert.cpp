@@ -38,7 +38,8 @@ QStringList loggedRuns(const QString &log)
 
 QStringList stagingFilesIn(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral(".wavoria-*")}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({QStringLiteral(".wavoria-*")},
+                                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 QString lastLine(const ConsoleWindow *console)
@@ -132,13 +133,15 @@ void TestConvert::leftAsItWas(TForm1 &form, const Files &files)
     form.RadioButton2->setChecked(true);
 }
 
-// Presses Convert with another folder current, and tells which one is current
-// afterwards.
+// Presses Convert with another folder current, waits for the run to end, and
+// tells which folder is current afterwards.
 QString TestConvert::convert(TForm1 &form)
 {
     if (!QDir::setCurrent(m_elsewhere.path()))
         return {};
     form.Button1Click();
+    if (!QTest::qWaitFor([&form] { return !form.Converting(); }, 60000))
+        return QStringLiteral("the run did not end");
     return QDir::currentPath();
 }
 
@@ -211,10 +214,10 @@ void TestConvert::convertAgainAfterRefusalWritesNothing()
     QCOMPARE(convert(form), start.path());
     QVERIFY(!box->shown);
     QVERIFY(loggedRuns(log).isEmpty());
-    const auto consoles = form.findChildren<ConsoleWindow *>();
-    QCOMPARE(consoles.size(), 1);
-    QVERIFY(consoles.first()->isVisible());
-    const QString said = lastLine(consoles.first());
+    ConsoleWindow *console = form.Console();
+    QVERIFY(console);
+    QVERIFY(console->isVisible());
+    const QString said = lastLine(console);
     QVERIFY2(said.contains(QStringLiteral("no output file"), Qt::CaseInsensitive)
                  && said.contains(QStringLiteral("chosen")),
              qPrintable(said));
@@ -270,7 +273,7 @@ void TestConvert::soxArguments()
     QCOMPARE(contents(options), QByteArray("unset"));
     QVERIFY(!QFile::exists(pathRan));
 
-    auto *console = form.findChild<ConsoleWindow *>();
+    auto *console = form.Console();
     QVERIFY(console);
     QVERIFY(console->text().startsWith(QStringLiteral("$ ")));
     QVERIFY(console->text()
@@ -288,11 +291,18 @@ void TestConvert::realConversion_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("choose8kHz");
     QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("sound");
+    // Empty: the console closes by itself; else what its last line warns of.
+    QTest::addColumn<QString>("warned");
     QTest::newRow("16 kHz, plain names")
-        << QStringLiteral("in.wav") << QStringLiteral("out/ring.wav") << false << 16000;
+        << QStringLiteral("in.wav") << QStringLiteral("out/ring.wav") << false << 16000
+        << QStringLiteral("sine 440") << QString();
     QTest::newRow("8 kHz, names with spaces, umlauts and wildcards")
         << QStringLiteral("Stimme [1] *.wav") << QStringLiteral("Meine Töne/Klingel?ton.wav")
-        << true << 8000;
+        << true << 8000 << QStringLiteral("sine 440") << QString();
+    QTest::newRow("a sound too loud to convert unclipped")
+        << QStringLiteral("loud.wav") << QStringLiteral("ring.wav") << false << 16000
+        << QStringLiteral("square 440 gain 0") << QStringLiteral("distorted");
 }
 
 void TestConvert::realConversion()
@@ -301,13 +311,16 @@ void TestConvert::realConversion()
     QFETCH(QString, output);
     QFETCH(bool, choose8kHz);
     QFETCH(int, rate);
+    QFETCH(QString, sound);
+    QFETCH(QString, warned);
     QTemporaryDir start;
     const QDir dir(start.path());
     const QString inputPath = dir.filePath(input);
     const QString outputPath = dir.filePath(output);
     const QString made = dir.filePath(QStringLiteral("made.wav"));
-    QCOMPARE(QProcess::execute(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", "-b", "16",
-                                                       made, "synth", "2", "sine", "440"}),
+    QCOMPARE(QProcess::execute(installedSox(), QStringList{"-V1", "-n", "-r", "44100", "-c", "2",
+                                                           "-b", "16", made, "synth", "2"}
+                                                   + sound.split(QLatin1Char(' '))),
              0);
     QVERIFY(QFile::rename(made, inputPath));
     const QByteArray inputBytes = contents(inputPath);
@@ -321,17 +334,20 @@ void TestConvert::realConversion()
         form.RadioButton1->setChecked(true);
     QCOMPARE(convert(form), start.path());
 
-    const QByteArray wav = contents(outputPath);
-    QVERIFY(wav.size() > 44);
-    QCOMPARE(wav.left(4), QByteArray("RIFF"));
-    QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
-    QCOMPARE(qFromLittleEndian<quint16>(wav.constData() + 20), quint16(0x0011));
-    QCOMPARE(qFromLittleEndian<quint16>(wav.constData() + 22), quint16(1));
-    QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 24), quint32(rate));
+    QCOMPARE(phoneHeaderProblem(contents(outputPath), rate), QString());
     QCOMPARE(contents(inputPath), inputBytes);
     QVERIFY(stagingFilesIn(QFileInfo(outputPath).path()).isEmpty());
-    // Closed, and deleted as closed windows are.
-    QTRY_VERIFY(form.findChildren<ConsoleWindow *>().isEmpty());
+    if (warned.isEmpty()) {
+        // Closed, and deleted as closed windows are.
+        QTRY_VERIFY(!form.Console());
+        return;
+    }
+    // Converted, but what SoX warned of stays in view, however short the run.
+    QVERIFY(form.Console());
+    QTRY_VERIFY(form.Console()->isVisible());
+    QVERIFY2(lastLine(form.Console()).startsWith(QStringLiteral("Converted, but")),
+             qPrintable(lastLine(form.Console())));
+    QVERIFY2(lastLine(form.Console()).contains(warned), qPrintable(lastLine(form.Console())));
 }
 
 void TestConvert::failedRun_data()
@@ -360,7 +376,7 @@ void TestConvert::failedRun()
     QVERIFY(showWith(form, start.path(), files));
     QCOMPARE(convert(form), start.path());
 
-    auto *console = form.findChild<ConsoleWindow *>();
+    auto *console = form.Console();
     QVERIFY(console);
     QVERIFY(console->isVisible());
     QVERIFY(console->text().contains(QStringLiteral("sox FAIL: told by the stand-in")));
@@ -402,7 +418,7 @@ void TestConvert::longRun()
     bool openWhileStopping = false;
     QTimer driver;
     connect(&driver, &QTimer::timeout, this, [&] {
-        console = form.findChild<ConsoleWindow *>();
+        console = form.Console();
         if (!console || !console->isVisible())
             return;
         driver.stop();
@@ -485,15 +501,11 @@ void TestConvert::closingTheMainWindowEndsTheProgram()
 
     // Convert runs inside the program's own event loop, as a click starts it,
     // and the main window is closed once the run has got as far as the row says.
-    bool returned = false;
-    QTimer::singleShot(0, &form, [&] {
-        convert(form);
-        returned = true;
-    });
+    QTimer::singleShot(0, &form, &TForm1::Button1Click);
     QTimer closer;
     connect(&closer, &QTimer::timeout, this, [&] {
-        const auto *console = form.findChild<ConsoleWindow *>();
-        if (loggedRuns(log).isEmpty() || returned != finished
+        const auto *console = form.Console();
+        if (loggedRuns(log).isEmpty() || form.Converting() == finished
             || (consoleShown && !(console && console->isVisible())))
             return;
         closer.stop();
@@ -512,7 +524,7 @@ void TestConvert::closingTheMainWindowEndsTheProgram()
     const int exitCode = QApplication::exec();
     deadline.stop();
     QCOMPARE(exitCode, 0);
-    QVERIFY(returned);
+    QVERIFY(!form.Converting());
     const QStringList runs = loggedRuns(log);
     QCOMPARE(runs.size(), 1);
     const bool gone = ::kill(runs.first().toInt(), 0) == -1 && errno == ESRCH;
