@@ -30,7 +30,7 @@ TForm1::TForm1(QWidget *parent)
     // A label opens the dialog of the field beneath it, for Output as for Input.
     connect(Label3, &TLabel::OnClick, this, &TForm1::Edit2Click);
     connect(Label4, &TLabel::OnClick, this, &TForm1::Label4Click);
-    connect(Button1, &TButton::clicked, this, &TForm1::Button1Click);
+    connect(Button1, &TButton::OnClick, this, &TForm1::Button1Click);
 }
 
 TForm1::~TForm1()

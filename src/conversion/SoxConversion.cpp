@@ -66,12 +66,14 @@ void SoxConversion::start()
 
     m_target = std::make_unique<StagedTarget>(m_request.output);
     if (!m_target->create()) {
-        finish(Outcome::OutputNotCreated, m_target->errorString());
+        finish(m_target->refused() ? Outcome::TargetRefused : Outcome::OutputNotCreated,
+               m_target->errorString());
         return;
     }
 
-    const QStringList arguments = SoxCommand::arguments(m_request.input, m_target->stagingPath(),
+    const QStringList arguments = SoxCommand::arguments(m_request.input, m_target->sinkPath(),
                                                         m_request.rate, m_ignoreInputLength);
+    Platform::prepareChild(m_process, m_target->sinkHandle());
     emit started(SoxCommand::shellCommand(sox, arguments), m_target->targetPath());
     m_process.start(sox, arguments, QIODevice::ReadOnly);
 }
@@ -95,7 +97,7 @@ void SoxConversion::forwardLine(const QString &line)
     // The staged file is ours and new; SoX's notice that it overwrites it
     // would read as if a file of the user's were overwritten.
     if (m_target && line.startsWith(QLatin1String("sox INFO sox: Overwriting"))
-        && line.contains(m_target->stagingPath()))
+        && line.contains(m_target->sinkPath()))
         return;
     emit outputLine(line);
 }

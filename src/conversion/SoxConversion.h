@@ -24,6 +24,8 @@ public:
         NoOutputChosen,
         OutputIsInput,
         SoxNotFound,
+        // A target that is no regular file, or write-protected.
+        TargetRefused,
         OutputNotCreated,
         FailedToStart,
         Crashed,

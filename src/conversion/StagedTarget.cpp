@@ -1,14 +1,41 @@
 #include "StagedTarget.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
+#include "platform/Platform.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Beside the target, so that its result is renamed rather than copied; a
+// leading dot keeps it out of the user's file listings.
+const QString Prefix = QStringLiteral(".wavoria-");
+const QString StagedName = QStringLiteral("sound.wav");
+constexpr qint64 CopyChunk = 1 << 20;
+
+// The file a path names past its symbolic links, also when the last one
+// points to a file yet to be made.
+QString resolved(const QString &path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; depth < 40 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.absoluteFilePath();
+}
+
+bool identify(const QString &path, quint64 *device, quint64 *inode)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    *device = status.st_dev;
+    *inode = status.st_ino;
+    return true;
+}
+
+} // namespace
 
 StagedTarget::StagedTarget(QString target)
     : m_target(std::move(target))
@@ -22,59 +49,129 @@ StagedTarget::~StagedTarget()
 
 bool StagedTarget::create()
 {
-    // A fresh name beside the target, created here so that no existing file
-    // is ever written to.
-    const QDir directory = QFileInfo(m_target).absoluteDir();
-    m_targetExisted = QFileInfo::exists(m_target);
-    const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                              | QFileDevice::ReadOther | QFileDevice::WriteOther;
-    QFile staging;
-    int attempts = 0;
-    do {
-        staging.setFileName(directory.filePath(
-            QStringLiteral(".wavoria-%1.part")
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
-        // The umask trims the permissions, as for any new file of the user's.
-        if (staging.open(QIODevice::WriteOnly | QIODevice::NewOnly, everyone))
-            break;
-    } while (QFileInfo::exists(staging.fileName()) && ++attempts < 100);
-    if (!staging.isOpen()) {
-        m_error = QCoreApplication::translate("StagedTarget", "Cannot create a file in %1: %2")
-                      .arg(QDir::toNativeSeparators(directory.path()), staging.errorString());
+    m_final = resolved(m_target);
+    m_folder = QFileInfo(m_final).absolutePath();
+    const Platform::FileStatus target = Platform::fileStatus(m_final);
+    m_targetExisted = target.exists;
+    if (target.exists && !target.regular) {
+        m_refused = true;
+        m_error = tr("%1 is %2, not a file that can hold a sound; choose another output file.")
+                      .arg(QDir::toNativeSeparators(m_target), target.kind);
         return false;
     }
-    m_staging = staging.fileName();
+    if (target.exists && !Platform::mayWrite(m_final)) {
+        m_refused = true;
+        m_error = tr("%1 is write-protected; it was left as it was.")
+                      .arg(QDir::toNativeSeparators(m_target));
+        return false;
+    }
+    const bool folderWritable = Platform::mayWrite(m_folder);
+    if (!target.exists && !folderWritable) {
+        m_error =
+            tr("Cannot create a file in %1: %2")
+                .arg(QDir::toNativeSeparators(m_folder),
+                     QFileInfo::exists(m_folder) ? tr("Permission denied") : tr("No such folder"));
+        return false;
+    }
+    if (!identify(m_folder, &m_folderDevice, &m_folderInode)) {
+        m_error = tr("Cannot create a file in %1: %2")
+                      .arg(QDir::toNativeSeparators(m_folder), tr("No such folder"));
+        return false;
+    }
+    m_mode = target.mode;
+    m_group = target.group;
+    // Renaming a new file over these would cut the target off from its other
+    // names, its owner or its folder's rules, so they are written into.
+    m_inPlace = target.exists
+                && (target.links > 1 || target.owner != Platform::userId() || !folderWritable);
+
+    const QString stagingParent = folderWritable ? m_folder : QDir::tempPath();
+    PrivateFolder::removeAbandoned(stagingParent, Prefix, StagedName);
+    if (!m_staging.create(stagingParent, Prefix, StagedName)) {
+        m_error = m_staging.errorString();
+        return false;
+    }
     return true;
+}
+
+QString StagedTarget::sinkPath() const
+{
+    return Platform::handlePath(sinkHandle());
 }
 
 bool StagedTarget::openStaged(QFile &file)
 {
-    file.setFileName(m_staging);
-    if (file.open(QIODevice::ReadOnly))
+    if (m_staging.openFile(file))
         return true;
-    m_error = file.errorString();
+    m_error = m_staging.errorString();
     return false;
+}
+
+bool StagedTarget::folderStillThere() const
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    return identify(m_folder, &device, &inode) && device == m_folderDevice
+           && inode == m_folderInode;
 }
 
 bool StagedTarget::replaceTarget()
 {
-    if (std::rename(QFile::encodeName(m_staging).constData(),
-                    QFile::encodeName(m_target).constData())
-        != 0) {
-        m_error = QCoreApplication::translate("StagedTarget",
-                                              "The converted file could not be named %1: %2")
-                      .arg(m_target, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!folderStillThere()) {
+        m_error = tr("The folder %1 was moved or removed during the conversion; no file was "
+                     "written.")
+                      .arg(QDir::toNativeSeparators(m_folder));
         return false;
     }
-    m_staging.clear();
+    QFile staged;
+    if (!openStaged(staged))
+        return false;
+    const bool replaced = m_inPlace ? writeInPlace(staged) : replaceByRename(staged);
+    if (replaced)
+        discard();
+    return replaced;
+}
+
+bool StagedTarget::replaceByRename(QFile &staged)
+{
+    // What QSaveFile does, from the file SoX wrote: the target's permissions
+    // and group, the contents on the disk before the rename, and the new name
+    // on the disk after it.
+    const int fd = staged.handle();
+    Platform::setMode(fd, m_targetExisted ? m_mode : Platform::newFileMode());
+    if (m_targetExisted)
+        Platform::setGroup(fd, m_group);
+    if (!Platform::syncFile(fd) || !m_staging.moveFileTo(m_final)) {
+        m_error = tr("The converted file could not be named %1: %2")
+                      .arg(QDir::toNativeSeparators(m_target), m_staging.errorString());
+        return false;
+    }
+    Platform::syncDirectory(m_folder);
+    return true;
+}
+
+bool StagedTarget::writeInPlace(QFile &staged)
+{
+    QFile target(m_final);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::ExistingOnly)) {
+        m_error = tr("The converted file could not be written to %1: %2")
+                      .arg(QDir::toNativeSeparators(m_target), target.errorString());
+        return false;
+    }
+    while (!staged.atEnd()) {
+        const QByteArray chunk = staged.read(CopyChunk);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size())
+            break;
+    }
+    if (!staged.atEnd() || !target.flush() || !Platform::syncFile(target.handle())) {
+        m_error = tr("The converted file could not be written to %1: %2")
+                      .arg(QDir::toNativeSeparators(m_target), target.errorString());
+        return false;
+    }
     return true;
 }
 
 void StagedTarget::discard()
 {
-    if (!m_staging.isEmpty()) {
-        QFile::remove(m_staging);
-        m_staging.clear();
-    }
+    m_staging.remove();
 }

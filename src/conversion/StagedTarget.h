@@ -1,38 +1,68 @@
 #pragma once
 
+#include "platform/PrivateFolder.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
-// The file SoX writes into instead of the chosen target: a new hidden file
-// beside it that takes the target's name only when told to, and is removed
-// otherwise.
+// Where SoX writes instead of the chosen target, and how its checked result
+// then becomes the target. SoX writes into a file in a private folder that no
+// other user can reach, through a handle open since its creation; the result reaches the disk
+// before it takes the target's place, and the target keeps what it is: its permissions and group, a
+// symbolic link stays a link, and a file with other links, of another owner or in a folder where no
+// new file can be made is written in place. Nothing is left behind.
 class StagedTarget {
+    Q_DECLARE_TR_FUNCTIONS(StagedTarget)
+
 public:
     explicit StagedTarget(QString target);
     ~StagedTarget();
     StagedTarget(const StagedTarget &) = delete;
     StagedTarget &operator=(const StagedTarget &) = delete;
 
-    // Creates the staging file; false, with errorString(), when it cannot.
+    // Checks the target and makes the staging file; false, with
+    // errorString(), when the target is refused or nothing can be written.
     bool create();
-    QString stagingPath() const { return m_staging; }
+    // Whether create() refused the target itself rather than failed.
+    bool refused() const { return m_refused; }
+    QString stagingPath() const { return m_staging.filePath(); }
+    // The open staging file, and the name under which SoX, inheriting it,
+    // writes into it: no name another user could change is ever opened.
+    int sinkHandle() const { return m_staging.fileHandle(); }
+    QString sinkPath() const;
     QString targetPath() const { return m_target; }
     // Whether the target existed when the staging file was created.
     bool targetExisted() const { return m_targetExisted; }
 
-    // Opens the staging file for reading as SoX left it.
+    // Opens the staging file for reading as SoX left it, if it is still the
+    // file created for it.
     bool openStaged(QFile &file);
 
-    // Gives the staging file the target's name; false, with errorString(),
-    // when it cannot.
+    // Makes the staging file's contents the target's, durably; false, with
+    // errorString(), when it cannot, and the target is then as it was unless
+    // it is written in place.
     bool replaceTarget();
     void discard();
 
     QString errorString() const { return m_error; }
 
 private:
+    bool folderStillThere() const;
+    bool replaceByRename(QFile &staged);
+    bool writeInPlace(QFile &staged);
+
     QString m_target;
-    QString m_staging;
+    // The file the target names, past any symbolic links, and its folder.
+    QString m_final;
+    QString m_folder;
+    quint64 m_folderDevice = 0;
+    quint64 m_folderInode = 0;
+    uint m_mode = 0;
+    uint m_group = 0;
+    PrivateFolder m_staging;
     QString m_error;
+    bool m_refused = false;
     bool m_targetExisted = false;
+    bool m_inPlace = false;
 };

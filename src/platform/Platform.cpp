@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +45,92 @@ bool sameFile(const QString &first, const QString &second)
     return ::stat(QFile::encodeName(first).constData(), &a) == 0
            && ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev
            && a.st_ino == b.st_ino;
+}
+
+FileStatus fileStatus(const QString &path)
+{
+    FileStatus file;
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return file;
+    file.exists = true;
+    file.regular = S_ISREG(status.st_mode);
+    if (S_ISDIR(status.st_mode))
+        file.kind = QCoreApplication::translate("Platform", "a folder");
+    else if (S_ISFIFO(status.st_mode))
+        file.kind = QCoreApplication::translate("Platform", "a named pipe");
+    else if (S_ISSOCK(status.st_mode))
+        file.kind = QCoreApplication::translate("Platform", "a socket");
+    else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        file.kind = QCoreApplication::translate("Platform", "a device");
+    file.mode = status.st_mode & 07777;
+    file.owner = status.st_uid;
+    file.group = status.st_gid;
+    file.links = status.st_nlink;
+    return file;
+}
+
+bool mayWrite(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+uint userId()
+{
+    return ::geteuid();
+}
+
+uint newFileMode()
+{
+    // The umask can only be read by setting it; this program has no threads
+    // that create files meanwhile.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool setMode(int fd, uint mode)
+{
+    return ::fchmod(fd, mode_t(mode)) == 0;
+}
+
+bool setGroup(int fd, uint group)
+{
+    return ::fchown(fd, uid_t(-1), gid_t(group)) == 0;
+}
+
+bool syncFile(int fd)
+{
+    return ::fsync(fd) == 0;
+}
+
+void prepareChild(QProcess &process, int inheritedHandle)
+{
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent, inheritedHandle] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have gone before the request was made.
+        if (::getppid() != parent)
+            ::_exit(127);
+        // Only this child inherits it, not every process the program starts.
+        if (inheritedHandle >= 0)
+            ::fcntl(inheritedHandle, F_SETFD, 0);
+    });
+}
+
+QString handlePath(int handle)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(handle);
+}
+
+bool syncDirectory(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 } // namespace Platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QProcess;
+
 // What the program asks of the operating system about directories and files,
 // kept in one place.
 namespace Platform {
@@ -18,5 +20,42 @@ bool setCurrentDirectory(const QString &path);
 // one existing file (a link, "." or "..", letter case on a file system that
 // ignores it).
 bool sameFile(const QString &first, const QString &second);
+
+// What the file system says of a file, following symbolic links.
+struct FileStatus {
+    bool exists = false;
+    bool regular = false;
+    // For a file that is not regular, what it is instead.
+    QString kind;
+    // The permission bits, set-id and sticky bits included.
+    uint mode = 0;
+    uint owner = 0;
+    uint group = 0;
+    quint64 links = 0;
+};
+FileStatus fileStatus(const QString &path);
+
+// Whether the user may write to the file, or create files in the folder.
+bool mayWrite(const QString &path);
+uint userId();
+// The permission bits a new file of the user's gets, after the umask.
+uint newFileMode();
+// Gives an open file permission bits, or a group; false where the user may not.
+bool setMode(int fd, uint mode);
+bool setGroup(int fd, uint group);
+// Writes an open file's contents to the disk.
+bool syncFile(int fd);
+
+// Makes the process's child end when it ends, however it ends, so that a
+// program killed outright leaves no SoX writing on; the child inherits the
+// open file given, if any, under the same number.
+void prepareChild(QProcess &process, int inheritedHandle = -1);
+
+// A name under which a process reaches its open file of that number.
+QString handlePath(int handle);
+
+// Writes a folder's entries to the disk, so that a file renamed in it keeps
+// its new name after a power cut; false when it cannot.
+bool syncDirectory(const QString &path);
 
 } // namespace Platform

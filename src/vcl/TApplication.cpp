@@ -1,7 +1,8 @@
 #include "TApplication.h"
 
-#include "Exception.h"
+#include "Handler.h"
 #include "TForm.h"
+#include "platform/TerminationSignals.h"
 
 #include <QFont>
 #include <QMessageBox>
@@ -48,6 +49,10 @@ void TApplication::Initialize()
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     // The classic style's controls have the proportions the layout assumes.
     setStyle(new ClassicStyle);
+    // Ended from outside, the program leaves its event loop as when its main
+    // window closes, so that the forms go and take a running SoX with them.
+    m_signals = new TerminationSignals(this);
+    connect(m_signals, &TerminationSignals::received, this, &QCoreApplication::quit);
 }
 
 QString TApplication::Title() const
@@ -64,11 +69,7 @@ void TApplication::adoptForm(TForm *form)
 {
     m_forms.append(form);
     // A failing creation event is reported, and the form lives on.
-    try {
-        form->DoCreate();
-    } catch (const std::exception &error) {
-        ShowException(error);
-    }
+    CallHandler([form] { form->DoCreate(); });
 }
 
 int TApplication::Run()
@@ -91,17 +92,6 @@ void TApplication::ShowException(const std::exception &error)
         message += QLatin1Char('.');
     QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, activeWindow());
     box.exec();
-}
-
-bool TApplication::notify(QObject *receiver, QEvent *event)
-{
-    // An exception from an event handler ends that handler only.
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        ShowException(error);
-        return false;
-    }
 }
 
 TApplication *Application()

@@ -8,6 +8,8 @@
 
 #include <exception>
 
+class TerminationSignals;
+
 // The application object: start-up, the title, creating forms, the event loop
 // and the message boxes, which all belong to the application rather than a form.
 class TApplication : public QApplication {
@@ -42,12 +44,11 @@ public:
     // The error box: the message, ending in a full stop, under the title.
     void ShowException(const std::exception &error);
 
-    bool notify(QObject *receiver, QEvent *event) override;
-
 private:
     void adoptForm(TForm *form);
 
     QList<QPointer<TForm>> m_forms;
+    TerminationSignals *m_signals = nullptr;
 };
 
 // The one application object, as the forms reach it.

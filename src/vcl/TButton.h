@@ -2,9 +2,14 @@
 
 #include <QPushButton>
 
+// A push button whose click, however it comes (mouse, key, accessibility),
+// reaches its handler through OnClick.
 class TButton : public QPushButton {
     Q_OBJECT
 
 public:
-    using QPushButton::QPushButton;
+    explicit TButton(QWidget *parent = nullptr);
+
+signals:
+    void OnClick();
 };

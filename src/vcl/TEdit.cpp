@@ -1,5 +1,7 @@
 #include "TEdit.h"
 
+#include "Handler.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -17,7 +19,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     }
     QString kept;
     for (QChar key : typed) {
-        emit OnKeyPress(key);
+        CallHandler([&] { emit OnKeyPress(key); });
         if (!key.isNull())
             kept += key;
     }
@@ -35,5 +37,5 @@ void TEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     QLineEdit::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit OnClick();
+        CallHandler([this] { emit OnClick(); });
 }

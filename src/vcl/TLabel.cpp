@@ -1,5 +1,6 @@
 #include "TLabel.h"
 
+#include "Handler.h"
 #include "TFont.h"
 
 #include <QMouseEvent>
@@ -33,5 +34,5 @@ void TLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit OnClick();
+        CallHandler([this] { emit OnClick(); });
 }

@@ -54,7 +54,7 @@ QByteArray digest(const QString &path)
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -522,7 +522,7 @@ void TestSoxConversion::stopping()
     conversion.start();
     QCOMPARE(started.size(), 1);
     QTRY_COMPARE(QDir(scratch.path())
-                     .entryList({QStringLiteral(".wavoria-*")}, QDir::Hidden | QDir::Files)
+                     .entryList({QStringLiteral(".wavoria-*")}, QDir::Hidden | QDir::Dirs)
                      .size(),
                  1);
     conversion.stop();
@@ -532,9 +532,9 @@ void TestSoxConversion::stopping()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("the target as it was"));
     // No partial file is left behind.
-    QCOMPARE(
-        QDir(scratch.path()).entryList({QStringLiteral(".wavoria-*")}, QDir::Hidden | QDir::Files),
-        QStringList());
+    QCOMPARE(QDir(scratch.path())
+                 .entryList({QStringLiteral(".wavoria-*")}, QDir::Hidden | QDir::AllEntries),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSoxConversion)

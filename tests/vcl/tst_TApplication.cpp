@@ -1,26 +1,47 @@
 #include "FormTestSupport.h"
 #include "vcl/Exception.h"
+#include "vcl/TButton.h"
+#include "vcl/TEdit.h"
+#include "vcl/TLabel.h"
 
 #include <QMessageBox>
-#include <QMouseEvent>
 
 namespace {
 
-// A widget whose click handler fails, as an event handler of the program might.
-class Failing : public QWidget {
-public:
-    QString message;
-    int clicks = 0;
+enum class Component { Button, Edit, Label };
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        ++clicks;
+// A component of the class library whose click handler fails, as an event
+// handler of the program might.
+std::unique_ptr<QWidget> failingOnClick(Component kind, const QString &message, int *clicks)
+{
+    const auto fail = [message, clicks] {
+        ++*clicks;
         throw Exception(message);
+    };
+    switch (kind) {
+    case Component::Button: {
+        auto button = std::make_unique<TButton>();
+        QObject::connect(button.get(), &TButton::OnClick, button.get(), fail);
+        return button;
     }
-};
+    case Component::Edit: {
+        auto edit = std::make_unique<TEdit>();
+        QObject::connect(edit.get(), &TEdit::OnClick, edit.get(), fail);
+        return edit;
+    }
+    case Component::Label: {
+        auto label = std::make_unique<TLabel>();
+        label->setText(QStringLiteral("?"));
+        QObject::connect(label.get(), &TLabel::OnClick, label.get(), fail);
+        return label;
+    }
+    }
+    return {};
+}
 
 } // namespace
+
+Q_DECLARE_METATYPE(Component)
 
 class TestTApplication : public QObject {
     Q_OBJECT
@@ -33,24 +54,27 @@ private slots:
 
 void TestTApplication::handlerExceptionShowsErrorBox_data()
 {
+    QTest::addColumn<Component>("component");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a full stop is added") << "Cannot read it"
-                                          << "Cannot read it.";
-    QTest::newRow("one full stop is kept") << "Cannot read it."
-                                           << "Cannot read it.";
-    QTest::newRow("non-ASCII text") << "Datei für Grüße fehlt"
-                                    << "Datei für Grüße fehlt.";
+    QTest::newRow("a button, a full stop is added") << Component::Button << "Cannot read it"
+                                                    << "Cannot read it.";
+    QTest::newRow("a field, one full stop is kept") << Component::Edit << "Cannot read it."
+                                                    << "Cannot read it.";
+    QTest::newRow("a label, non-ASCII text") << Component::Label << "Datei für Grüße fehlt"
+                                             << "Datei für Grüße fehlt.";
 }
 
 void TestTApplication::handlerExceptionShowsErrorBox()
 {
+    QFETCH(Component, component);
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    Failing widget;
-    widget.message = message;
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    int clicks = 0;
+    const std::unique_ptr<QWidget> widget = failingOnClick(component, message, &clicks);
+    widget->resize(40, 20);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
 
     for (int click = 1; click <= 2; ++click) {
         QString text, title;
@@ -63,9 +87,9 @@ void TestTApplication::handlerExceptionShowsErrorBox()
             buttons = box->standardButtons();
             box->accept();
         });
-        QTest::mouseClick(&widget, Qt::LeftButton);
+        QTest::mouseClick(widget.get(), Qt::LeftButton);
         // The handler ended, the box was shown, and the program goes on.
-        QCOMPARE(widget.clicks, click);
+        QCOMPARE(clicks, click);
         QCOMPARE(text, shown);
         QCOMPARE(title, QStringLiteral("Wavoria"));
         QCOMPARE(icon, QMessageBox::Critical);

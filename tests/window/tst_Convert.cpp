@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -242,9 +243,11 @@ void TestConvert::soxArguments()
     const QString arguments = dir.filePath(QStringLiteral("arguments"));
     const QString options = dir.filePath(QStringLiteral("options"));
     const QString pathRan = dir.filePath(QStringLiteral("path-sox-ran"));
+    const QString stagedAt = dir.filePath(QStringLiteral("staged-at"));
     QVERIFY(placeSox(start.path(), QStringLiteral("printf '%s\\0' \"$@\" > %1\n"
-                                                  "printf '%s' \"${SOX_OPTS-unset}\" > %2")
-                                       .arg(quoted(arguments), quoted(options))));
+                                                  "printf '%s' \"${SOX_OPTS-unset}\" > %2\n"
+                                                  "for last; do :; done; readlink \"$last\" > %3")
+                                       .arg(quoted(arguments), quoted(options), quoted(stagedAt))));
     QVERIFY(placeSox(onPath.path(), QStringLiteral(": > ") + quoted(pathRan)));
     Files files;
     QVERIFY(placeFiles(start.path(), files));
@@ -264,10 +267,17 @@ void TestConvert::soxArguments()
         received << QFile::decodeName(argument);
     QCOMPARE(received.takeLast(), QString());
     QCOMPARE(received.size(), 14);
-    const QFileInfo staging(received.last());
-    QCOMPARE(staging.absolutePath(), files.outputFolder);
-    QVERIFY2(staging.fileName().startsWith(QStringLiteral(".wavoria-")),
+    // SoX writes through a file it inherits, made in a private folder beside
+    // the target.
+    QVERIFY2(QRegularExpression(QStringLiteral("^/proc/self/fd/[0-9]+$"))
+                 .match(received.last())
+                 .hasMatch(),
              qPrintable(received.last()));
+    const QFileInfo stagingFolder(
+        QFileInfo(QFile::decodeName(contents(stagedAt).trimmed())).absolutePath());
+    QCOMPARE(stagingFolder.absolutePath(), files.outputFolder);
+    QVERIFY2(stagingFolder.fileName().startsWith(QStringLiteral(".wavoria-")),
+             qPrintable(stagingFolder.filePath()));
     QCOMPARE(received, (QStringList{"-V", "-S", "--no-glob", files.input, "-r", rate, "-c", "1",
                                     "-e", "ima-adpcm", "-t", "wav", "--no-glob", received.last()}));
     QCOMPARE(contents(options), QByteArray("unset"));

@@ -1,0 +1,10 @@
+#include "TButton.h"
+
+#include "Handler.h"
+
+TButton::TButton(QWidget *parent)
+    : QPushButton(parent)
+{
+    connect(this, &QAbstractButton::clicked, this,
+            [this] { CallHandler([this] { emit OnClick(); }); });
+}
