@@ -89,7 +89,9 @@ bool PrivateFolder::openFile(QFile &file)
                             : ::openat(m_fd, QFile::encodeName(m_fileName).constData(),
                                        O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        m_error = systemError();
+        m_error = errno == ELOOP ? QCoreApplication::translate(
+                      "PrivateFolder", "it is no longer the file created for it")
+                                 : systemError();
         return false;
     }
     struct stat status {};

@@ -317,6 +317,12 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
         << QByteArray("for last; do :; done\n\"$SOX\" \"$@\" & pid=$!\n"
                       "while [ ! -s \"$last\" ]; do sleep 0.01; done\nkill -TERM $pid; wait $pid")
         << m_long << "target.wav" << false << Outcome::Aborted << "stopped from outside";
+    QTest::newRow("its file swapped for a link to another file before SoX writes")
+        << SoxKind::StandIn
+        << QByteArray("for last; do :; done; staged=$(readlink \"$last\")\n"
+                      "rm \"$staged\"; ln -s \"$VICTIM\" \"$staged\"\nexec \"$SOX\" \"$@\"")
+        << "input.wav"
+        << "target.wav" << false << Outcome::BadOutput << "no longer the file created for it";
     QTest::newRow("SoX crashes") << SoxKind::StandIn << QByteArray("kill -SEGV $$") << "input.wav"
                                  << "target.wav" << false << Outcome::Crashed << "crashed";
     QTest::newRow("SoX cannot be run")
@@ -362,6 +368,7 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
                                      "ELF junk"),
                           QFile::ReadOwner | QFile::ExeOwner));
     qputenv("VALID", QFile::encodeName(m_valid));
+    qputenv("VICTIM", QFile::encodeName(folder.filePath(QStringLiteral("text.wav"))));
 
     const QMap<QString, QByteArray> before = snapshot(folder.path());
     const Run run = convert({startDirectory, input.isEmpty() ? input : folder.filePath(input),

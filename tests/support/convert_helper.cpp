@@ -1,0 +1,35 @@
+// Runs one conversion in a process of its own, for tests that watch it from
+// outside: as another user, under strace, or killed outright. Prints the
+// outcome and its summary; exits 0 when the file was converted.
+// Usage: wavoria_convert_helper START_DIRECTORY INPUT OUTPUT RATE
+#include "conversion/SoxConversion.h"
+
+#include <QCoreApplication>
+#include <QMetaEnum>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 5) {
+        std::fprintf(stderr, "usage: wavoria_convert_helper START INPUT OUTPUT RATE\n");
+        return 2;
+    }
+    SoxConversion conversion({arguments[1], arguments[2], arguments[3], arguments[4].toInt()});
+    int status = 1;
+    QObject::connect(&conversion, &SoxConversion::finished, &application,
+                     [&status](SoxConversion::Outcome outcome, const QString &summary) {
+                         const auto name = QMetaEnum::fromType<SoxConversion::Outcome>();
+                         std::printf("%s: %s\n", name.valueToKey(int(outcome)),
+                                     qPrintable(summary));
+                         status = SoxConversion::succeeded(outcome) ? 0 : 1;
+                         QCoreApplication::quit();
+                     });
+    conversion.start();
+    // A run may end before start() returns.
+    if (!conversion.isFinished())
+        application.exec();
+    return status;
+}
