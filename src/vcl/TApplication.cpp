@@ -1,8 +1,10 @@
 #include "TApplication.h"
 
+#include "Accessible.h"
 #include "Exception.h"
 #include "TForm.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -33,6 +35,7 @@ public:
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    QAccessible::installFactory(Accessible::factory);
 }
 
 TApplication::~TApplication()
