@@ -1,0 +1,14 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>SoxConversion</name>
+    <message numerus="yes">
+        <source>has %n channel(s), not one</source>
+        <translation>
+            <numerusform>has %n channel, not one</numerusform>
+            <numerusform>has %n channels, not one</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
