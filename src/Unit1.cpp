@@ -6,6 +6,8 @@
 #include "platform/Platform.h"
 #include "vcl/TApplication.h"
 
+#include <QShortcut>
+
 TForm1 *Form1 = nullptr;
 QString StartDir;
 
@@ -31,6 +33,13 @@ TForm1::TForm1(QWidget *parent)
     connect(Label3, &TLabel::OnClick, this, &TForm1::Edit2Click);
     connect(Label4, &TLabel::OnClick, this, &TForm1::Label4Click);
     connect(Button1, &TButton::OnClick, this, &TForm1::Button1Click);
+
+    // The desktop's keys for opening, saving and help click the field or label
+    // that does it with the mouse, from anywhere in the window. Each belongs to
+    // its control, so it goes quiet when the control does.
+    new QShortcut(QKeySequence::Open, Edit1, Edit1, &TEdit::Click);
+    new QShortcut(QKeySequence::Save, Edit2, Edit2, &TEdit::Click);
+    new QShortcut(QKeySequence::HelpContents, Label4, Label4, &TLabel::Click);
 }
 
 TForm1::~TForm1()

@@ -1,5 +1,6 @@
 #include "WavFormat.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
 
@@ -89,12 +90,12 @@ WavFormat WavFormat::read(QIODevice &device)
     WavFormat format;
     const qint64 fileSize = device.size();
     if (!device.seek(0)) {
-        format.error = QStringLiteral("cannot be read");
+        format.error = QCoreApplication::translate("WavFormat", "cannot be read");
         return format;
     }
     const QByteArray riff = device.read(12);
     if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE") {
-        format.error = QStringLiteral("no RIFF WAVE header");
+        format.error = QCoreApplication::translate("WavFormat", "no RIFF WAVE header");
         return format;
     }
     const qint64 riffEnd = qint64(le32(riff, 4)) + 8;
@@ -116,7 +117,7 @@ WavFormat WavFormat::read(QIODevice &device)
         if (id == "fmt ") {
             const QByteArray fmt = device.read(qMin<qint64>(size, 22));
             if (size < 16 || fmt.size() < 16) {
-                format.error = QStringLiteral("format chunk cut short");
+                format.error = QCoreApplication::translate("WavFormat", "format chunk cut short");
                 return format;
             }
             format.formatTag = le16(fmt, 0);
@@ -128,11 +129,12 @@ WavFormat WavFormat::read(QIODevice &device)
             if (fmt.size() >= 22 && le16(fmt, 16) >= 4)
                 extraSamplesPerBlock = le16(fmt, 20);
             if (format.channels == 0) {
-                format.error = QStringLiteral("no channels");
+                format.error = QCoreApplication::translate("WavFormat", "no channels");
                 return format;
             }
             if (format.formatTag == ImaAdpcm && format.blockAlign <= 4u * format.channels) {
-                format.error = QStringLiteral("IMA ADPCM blocks of %1 bytes hold no samples")
+                format.error = QCoreApplication::translate(
+                                   "WavFormat", "IMA ADPCM blocks of %1 bytes hold no samples")
                                    .arg(format.blockAlign);
                 return format;
             }
@@ -162,6 +164,7 @@ WavFormat WavFormat::read(QIODevice &device)
         }
         offset = body + qint64(size) + (size & 1);
     }
-    format.error = haveFormat ? QStringLiteral("no data chunk") : QStringLiteral("no format chunk");
+    format.error = haveFormat ? QCoreApplication::translate("WavFormat", "no data chunk")
+                              : QCoreApplication::translate("WavFormat", "no format chunk");
     return format;
 }

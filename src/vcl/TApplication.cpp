@@ -1,13 +1,20 @@
 #include "TApplication.h"
 
+#include "Accessible.h"
 #include "Handler.h"
 #include "TForm.h"
 #include "platform/TerminationSignals.h"
 
+#include <QAccessible>
+#include <QDir>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QSet>
 #include <QStyleFactory>
+#include <QTranslator>
 
 namespace {
 
@@ -34,6 +41,7 @@ public:
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    QAccessible::installFactory(Accessible::factory);
 }
 
 TApplication::~TApplication()
@@ -53,6 +61,27 @@ void TApplication::Initialize()
     // window closes, so that the forms go and take a running SoX with them.
     m_signals = new TerminationSignals(this);
     connect(m_signals, &TerminationSignals::received, this, &QCoreApplication::quit);
+
+    // Qt's own texts (file dialogs, buttons) where the system has them, and
+    // the program's from the catalogues it carries, <name>_<language>.qm
+    // under :/i18n, in the language the system's locale asks for.
+    loadTranslation(QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const QString carried = QStringLiteral(":/i18n");
+    QSet<QString> catalogues;
+    const QStringList files = QDir(carried).entryList({QStringLiteral("*_*.qm")}, QDir::Files);
+    for (const QString &file : files)
+        catalogues.insert(file.section(QLatin1Char('_'), 0, 0));
+    for (const QString &catalogue : std::as_const(catalogues))
+        loadTranslation(catalogue, carried);
+}
+
+void TApplication::loadTranslation(const QString &catalogue, const QString &directory)
+{
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale::system(), catalogue, QStringLiteral("_"), directory))
+        installTranslator(translator);
+    else
+        delete translator;
 }
 
 QString TApplication::Title() const

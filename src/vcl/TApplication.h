@@ -46,6 +46,7 @@ public:
 
 private:
     void adoptForm(TForm *form);
+    void loadTranslation(const QString &catalogue, const QString &directory);
 
     QList<QPointer<TForm>> m_forms;
     TerminationSignals *m_signals = nullptr;

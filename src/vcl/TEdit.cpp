@@ -3,15 +3,53 @@
 #include "Handler.h"
 
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
+
+namespace {
+
+bool opensDropDown(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_F4:
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_Down:
+        return modifiers == Qt::AltModifier;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 TEdit::TEdit(QWidget *parent)
     : QLineEdit(parent)
 {
 }
 
+void TEdit::Click()
+{
+    CallHandler([this] { emit OnClick(); });
+}
+
+bool TEdit::Clickable() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&TEdit::OnClick));
+}
+
 void TEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (isReadOnly() && opensDropDown(*event)) {
+        event->accept();
+        // A key held down opens the dialog once, not again after it closes.
+        if (!event->isAutoRepeat())
+            Click();
+        return;
+    }
     const QString typed = event->text();
     if (typed.isEmpty()) {
         QLineEdit::keyPressEvent(event);
@@ -37,5 +75,5 @@ void TEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     QLineEdit::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        CallHandler([this] { emit OnClick(); });
+        Click();
 }

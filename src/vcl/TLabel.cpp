@@ -3,6 +3,7 @@
 #include "Handler.h"
 #include "TFont.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 
 TLabel::TLabel(QWidget *parent)
@@ -20,6 +21,16 @@ void TLabel::setFontHeight(int height)
     TFont::SetHeight(this, height);
 }
 
+void TLabel::Click()
+{
+    CallHandler([this] { emit OnClick(); });
+}
+
+bool TLabel::Clickable() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&TLabel::OnClick));
+}
+
 bool TLabel::event(QEvent *event)
 {
     const bool handled = QLabel::event(event);
@@ -34,5 +45,5 @@ void TLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        CallHandler([this] { emit OnClick(); });
+        Click();
 }

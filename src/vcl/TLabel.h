@@ -14,6 +14,11 @@ public:
     int FontHeight() const;
     void setFontHeight(int height);
 
+    // Fires the click event, as a click with the mouse does.
+    void Click();
+    // Whether anything answers a click.
+    bool Clickable() const;
+
 signals:
     void OnClick();
 

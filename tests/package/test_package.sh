@@ -52,12 +52,14 @@ while read -r name relation wanted; do
 done <<EOF
 $(echo "$depends" | tr ',' '\n')
 EOF
-for needed in sox fonts-liberation qt6-qpa-plugins libqt6core6 libqt6gui6 libqt6widgets6; do
+for needed in sox fonts-liberation qt6-qpa-plugins qt6-wayland libqt6core6 libqt6gui6 libqt6widgets6; do
     case " $names " in
     *" $needed "*) ;;
     *) fail "Depends lacks $needed" ;;
     esac
 done
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] ||
+    fail "Recommends: $(dpkg-deb -f "$deb" Recommends), not qt6-translations-l10n"
 
 root="$scratch/root"
 dpkg -x "$deb" "$root"

@@ -4,6 +4,7 @@
 #include "vcl/TApplication.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +70,28 @@ inline BoxWatch confirmNextBox()
     watch.poll = whenModal<QMessageBox>([box = watch.box](QMessageBox *shown) {
         *box = {true, shown->text(), shown->windowTitle(), shown->icon()};
         shown->accept();
+    });
+    return watch;
+}
+
+// Which dialog or box opened next, while it is kept: "Open dialog", "Save
+// dialog", or a box by its caption ("Info box"). It is closed unanswered.
+struct OpenedWatch {
+    std::shared_ptr<QString> opened = std::make_shared<QString>();
+    std::unique_ptr<QTimer> poll;
+};
+
+inline OpenedWatch closeNextDialog()
+{
+    OpenedWatch watch;
+    watch.poll = whenModal<QDialog>([opened = watch.opened](QDialog *dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(dialog))
+            *opened = files->acceptMode() == QFileDialog::AcceptOpen
+                          ? QStringLiteral("Open dialog")
+                          : QStringLiteral("Save dialog");
+        else
+            *opened = dialog->windowTitle() + QStringLiteral(" box");
+        dialog->reject();
     });
     return watch;
 }

@@ -50,8 +50,9 @@ int main(int argc, char *argv[])
 
     Form1->Edit1->setText(arguments.at(3));
     Form1->Button1Click();
-    auto *console = Form1->findChild<ConsoleWindow *>();
-    if (!console || !console->isVisible()) {
+    const bool ended = QTest::qWaitFor([] { return !Form1->Converting(); }, 60000);
+    ConsoleWindow *console = Form1->Console();
+    if (!ended || !console || !QTest::qWaitFor([console] { return console->isVisible(); })) {
         std::fprintf(stderr, "the console did not stay open after the failed conversion\n");
         return 1;
     }

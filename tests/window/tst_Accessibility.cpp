@@ -25,6 +25,10 @@ private slots:
     void controlsAreNamed();
     void pathFieldsAreLabelled_data();
     void pathFieldsAreLabelled();
+    void toolsCannotWriteIntoPathFields();
+    void actionsDoWhatClicksDo_data();
+    void actionsDoWhatClicksDo();
+    void disabledControlsOfferNoAction();
 };
 
 void TestAccessibility::controlsAreNamed_data()
@@ -93,6 +97,12 @@ void TestAccessibility::pathFieldsAreLabelled()
     QAccessibleInterface *interface = accessible(edit);
     QCOMPARE(interface->text(QAccessible::Name), caption->text());
     QCOMPARE(interface->text(QAccessible::Value), path);
+    // Screen readers read a field's text through its text interface.
+    QAccessibleTextInterface *text = interface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), path.size());
+    QCOMPARE(text->text(0, text->characterCount()), path);
+    QVERIFY(interface->state().readOnly);
 
     QAccessibleInterface *captionInterface = accessible(caption);
     const auto labels = interface->relations(QAccessible::Label);
@@ -101,6 +111,91 @@ void TestAccessibility::pathFieldsAreLabelled()
     const auto labelled = captionInterface->relations(QAccessible::Labelled);
     QCOMPARE(labelled.size(), 1);
     QCOMPARE(labelled.constFirst().first, interface);
+}
+
+// A path comes only from its dialog, whatever an assistive tool asks.
+void TestAccessibility::toolsCannotWriteIntoPathFields()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString path = QStringLiteral("/music/song.wav");
+    for (TEdit *field : {form.Edit1, form.Edit2}) {
+        field->setText(path);
+        QAccessibleInterface *interface = accessible(field);
+        QVERIFY(!interface->editableTextInterface());
+        interface->setText(QAccessible::Value, QStringLiteral("/elsewhere/other.wav"));
+        QCOMPARE(field->text(), path);
+    }
+}
+
+void TestAccessibility::actionsDoWhatClicksDo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("opens"); // empty: no press action at all
+    QTest::addColumn<QStringList>("keys");
+
+    QTest::newRow("input field") << "Edit1"
+                                 << "Open dialog" << QStringList{"Ctrl+O"};
+    QTest::newRow("output field") << "Edit2"
+                                  << "Save dialog" << QStringList{"Ctrl+S"};
+    QTest::newRow("input label") << "Label2"
+                                 << "Open dialog" << QStringList{};
+    QTest::newRow("output label") << "Label3"
+                                  << "Save dialog" << QStringList{};
+    QTest::newRow("info label") << "Label4"
+                                << "Info box" << QStringList{"F1"};
+    QTest::newRow("heading") << "Label1" << QString() << QStringList{};
+}
+
+// The press action is the click, and it names the key that does the same.
+void TestAccessibility::actionsDoWhatClicksDo()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, opens);
+    QFETCH(QStringList, keys);
+    const QString input = QStringLiteral("/music/song.wav");
+    const QString output = QStringLiteral("/phone/ring.wav");
+    TForm1 form;
+    form.Edit1->setText(input);
+    form.Edit2->setText(output);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QAccessibleActionInterface *actions = accessible(control)->actionInterface();
+    QVERIFY(actions);
+    const QString press = QAccessibleActionInterface::pressAction();
+    if (opens.isEmpty()) {
+        QVERIFY(!actions->actionNames().contains(press));
+        return;
+    }
+    QCOMPARE(actions->actionNames().value(0), press);
+    QCOMPARE(actions->keyBindingsForAction(press), keys);
+
+    const auto watch = closeNextDialog();
+    actions->doAction(press);
+    QTRY_COMPARE(*watch.opened, opens);
+    QCOMPARE(form.Edit1->text(), input);
+    QCOMPARE(form.Edit2->text(), output);
+}
+
+void TestAccessibility::disabledControlsOfferNoAction()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString press = QAccessibleActionInterface::pressAction();
+    const auto watch = closeNextDialog();
+    for (QWidget *control : {static_cast<QWidget *>(form.Edit1), static_cast<QWidget *>(form.Edit2),
+                             static_cast<QWidget *>(form.Label4)}) {
+        control->setEnabled(false);
+        QAccessibleActionInterface *actions = accessible(control)->actionInterface();
+        QVERIFY(actions->actionNames().isEmpty());
+        actions->doAction(press);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(*watch.opened, QString());
 }
 
 WAVORIA_TEST_MAIN(TestAccessibility)

@@ -65,6 +65,9 @@ private slots:
     void sameFileGuard();
     void inputChosenEqualToOutputRaisesNoWarning();
     void informationBox();
+    void keysOpenDialogs_data();
+    void keysOpenDialogs();
+    void keysOfDisabledControlsDoNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -470,6 +473,83 @@ void TestUnit1::informationBox()
     QVERIFY(lines[1].startsWith(QStringLiteral("Informationen und Hilfe zu Wavoria: ")));
     QVERIFY(lines[1].contains(QLatin1Char('@')));
     QCOMPARE(lines[2], QStringLiteral("Release 01 04-07-2004"));
+}
+
+void TestUnit1::keysOpenDialogs_data()
+{
+    QTest::addColumn<QString>("focus"); // empty: where it is when the window opens
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("opens"); // empty: nothing
+
+    QTest::newRow("Ctrl+O") << QString() << QKeySequence(Qt::CTRL | Qt::Key_O) << "Open dialog";
+    QTest::newRow("Ctrl+S") << QString() << QKeySequence(Qt::CTRL | Qt::Key_S) << "Save dialog";
+    QTest::newRow("F1") << QString() << QKeySequence(Qt::Key_F1) << "Info box";
+    QTest::newRow("Ctrl+S in the Input field")
+        << "Edit1" << QKeySequence(Qt::CTRL | Qt::Key_S) << "Save dialog";
+    QTest::newRow("F1 in the Output field") << "Edit2" << QKeySequence(Qt::Key_F1) << "Info box";
+    const struct {
+        const char *name;
+        const char *field;
+        const char *dialog;
+    } fields[] = {{"Input", "Edit1", "Open dialog"}, {"Output", "Edit2", "Save dialog"}};
+    const struct {
+        const char *name;
+        QKeySequence keys;
+    } opening[] = {{"Return", QKeySequence(Qt::Key_Return)},
+                   {"Enter on the keypad", QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)},
+                   {"Space", QKeySequence(Qt::Key_Space)},
+                   {"F4", QKeySequence(Qt::Key_F4)},
+                   {"Alt+Down", QKeySequence(Qt::ALT | Qt::Key_Down)}};
+    for (const auto &field : fields) {
+        for (const auto &key : opening)
+            QTest::addRow("%s in the %s field", key.name, field.name)
+                << field.field << key.keys << field.dialog;
+    }
+    QTest::newRow("Down alone in the Input field")
+        << "Edit1" << QKeySequence(Qt::Key_Down) << QString();
+}
+
+void TestUnit1::keysOpenDialogs()
+{
+    QFETCH(QString, focus);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, opens);
+    const QString input = QStringLiteral("/music/song.wav");
+    const QString output = QStringLiteral("/phone/ring.wav");
+    TForm1 form;
+    form.Edit1->setText(input);
+    form.Edit2->setText(output);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget *target = focus.isEmpty() ? form.Button1 : form.findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    const auto watch = closeNextDialog();
+    QTest::keySequence(target, keys);
+    QCOMPARE(*watch.opened, opens);
+    QCOMPARE(form.Edit1->text(), input);
+    QCOMPARE(form.Edit2->text(), output);
+}
+
+// A shortcut belongs to its control: while the control takes no input, nor
+// does its key.
+void TestUnit1::keysOfDisabledControlsDoNothing()
+{
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (QWidget *control : {static_cast<QWidget *>(form.Edit1), static_cast<QWidget *>(form.Edit2),
+                             static_cast<QWidget *>(form.Label4)})
+        control->setEnabled(false);
+    const auto watch = closeNextDialog();
+    for (QKeySequence::StandardKey keys :
+         {QKeySequence::Open, QKeySequence::Save, QKeySequence::HelpContents})
+        QTest::keySequence(form.Button1, QKeySequence(keys));
+    QCOMPARE(*watch.opened, QString());
 }
 
 WAVORIA_TEST_MAIN(TestUnit1)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QAccessibleInterface>
+
+// What assistive tools such as screen readers are told about the class
+// library's own controls. A field or label that answers a click offers it as
+// its press action, with the shortcut keys that do the same; a read-only
+// field's text can be read and selected but not changed through them.
+namespace Accessible {
+
+QAccessibleInterface *factory(const QString &className, QObject *object);
+
+} // namespace Accessible

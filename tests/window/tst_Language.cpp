@@ -1,0 +1,100 @@
+#include "ConsoleWindow.h"
+#include "FormTestSupport.h"
+#include "Unit1.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+// Our own texts in the language of the system's locale, the form's texts as
+// the form gives them in every language. ctest runs each case under the
+// locale it names.
+class TestLanguage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void german();
+    void english();
+
+private:
+    void speaks(const QString &language, const QString &outcome, const QString &close,
+                const QString &cancel);
+};
+
+void TestLanguage::german()
+{
+    speaks(QStringLiteral("de"),
+           QStringLiteral("SoX ist mit dem Exit-Status 3 gescheitert; es wurde keine Datei "
+                          "geschrieben."),
+           QStringLiteral("Schließen"), QStringLiteral("Abbrechen"));
+}
+
+void TestLanguage::english()
+{
+    speaks(QStringLiteral("en"),
+           QStringLiteral("SoX failed with exit status 3; no file was written."),
+           QStringLiteral("Close"), QStringLiteral("Cancel"));
+}
+
+// A failed run's outcome line and console button, and Qt's own texts, in the
+// language; the form's captions, warning and information box as they are.
+void TestLanguage::speaks(const QString &language, const QString &outcome, const QString &close,
+                          const QString &cancel)
+{
+    QVERIFY2(QLocale::system().uiLanguages().value(0).startsWith(language),
+             qPrintable(QStringLiteral("needs a system locale of language %1, as ctest sets it")
+                            .arg(language)));
+    QTemporaryDir start;
+    const QDir dir(start.path());
+    QVERIFY(placeSox(start.path(), QStringLiteral("exit 3")));
+    const QString input = dir.filePath(QStringLiteral("voice.wav"));
+    QVERIFY(writeFile(input, "RIFF"));
+
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(start.path()));
+    TForm1 form;
+    form.DoCreate();
+    QVERIFY(QDir::setCurrent(before));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    const QList<QPair<QWidget *, QString>> captions = {
+        {form.Label1, QStringLiteral("Wavoria für Siemens CX65")},
+        {form.Label2, QStringLiteral("Input")},
+        {form.Label3, QStringLiteral("Output")},
+        {form.Label4, QStringLiteral("?")},
+        {form.RadioButton1, QStringLiteral("8.000 kHz")},
+        {form.RadioButton2, QStringLiteral("16.000 kHz")},
+        {form.Button1, QStringLiteral("Convert")}};
+    for (const auto &[widget, caption] : captions)
+        QCOMPARE(widget->property("text").toString(), caption);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Wavoria"));
+
+    form.Edit1->setText(input);
+    form.Edit2->setText(input);
+    const auto warning = confirmNextBox();
+    form.Button1->click();
+    QCOMPARE(warning->text, SameFileWarning);
+
+    const auto info = confirmNextBox();
+    form.Label4Click();
+    QCOMPARE(info->title, QStringLiteral("Info"));
+    QVERIFY2(info->text.startsWith(QStringLiteral("Informationen zu Sox: ")),
+             qPrintable(info->text));
+
+    form.Edit2->setText(dir.filePath(QStringLiteral("ring.wav")));
+    form.Button1->click();
+    ConsoleWindow *console = nullptr;
+    QTRY_VERIFY((console = form.Console()) && console->isVisible());
+    QTRY_COMPARE(console->text().split(QLatin1Char('\n')).last(), outcome);
+    QCOMPARE(console->findChild<QPushButton *>()->text(), close);
+
+    const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), cancel);
+}
+
+WAVORIA_TEST_MAIN(TestLanguage)
+
+#include "tst_Language.moc"

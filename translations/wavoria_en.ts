@@ -1,0 +1,21 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>SoxConversion</name>
+    <message numerus="yes">
+        <source>has %n channel(s), not one</source>
+        <translation>
+            <numerusform>has %n channel, not one</numerusform>
+            <numerusform>has %n channels, not one</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>SoX had to clip %n sample(s) to full scale, so the sound may be distorted; a quieter input avoids it</source>
+        <translation>
+            <numerusform>SoX had to clip %n sample to full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
+            <numerusform>SoX had to clip %n samples to full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
