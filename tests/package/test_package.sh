@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the Debian package from a build tree, unpacks it into a scratch root
-# and checks what it holds and depends on; then starts the unpacked program on
-# an X server of its own and waits for its window.
+# Builds the Debian package from a build tree, has lintian check it, unpacks
+# it into a scratch root and checks what it holds and depends on, and that
+# cmake --install puts the same files in the same places; then starts the
+# unpacked program on an X server of its own and waits for its window.
 # Usage: test_package.sh BUILD_DIR VERSION
 set -eu
 build=$1
@@ -28,6 +29,13 @@ if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scrat
 fi
 deb="$scratch/out/wavoria_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb") among: $(ls "$scratch/out")"
+
+# Debian's own checks: no error and no warning, only informational tags.
+command -v lintian >/dev/null || fail "lintian is missing: scripts/install-deps --with-tests installs it"
+status=0
+lintian --display-info --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
+cat "$scratch/lintian.log"
+[ "$status" -eq 0 ] || fail "lintian reports errors or warnings, or could not check (status $status)"
 
 [ "$(dpkg-deb -f "$deb" Package)" = wavoria ] || fail "package name $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
@@ -65,7 +73,10 @@ root="$scratch/root"
 dpkg -x "$deb" "$root"
 expected="./usr/bin/wavoria
 ./usr/share/applications/org.wavoria.Wavoria.desktop
+./usr/share/doc/wavoria/changelog.gz
+./usr/share/doc/wavoria/copyright
 ./usr/share/icons/hicolor/scalable/apps/org.wavoria.Wavoria.svg
+./usr/share/man/man1/wavoria.1.gz
 ./usr/share/metainfo/org.wavoria.Wavoria.metainfo.xml"
 files=$(cd "$root" && find . ! -type d | sort)
 [ "$files" = "$expected" ] || fail "the package holds
@@ -73,6 +84,43 @@ $files
 rather than
 $expected"
 [ -x "$root/usr/bin/wavoria" ] || fail "usr/bin/wavoria is not executable"
+
+cmake --install "$build" --prefix "$scratch/installed" >"$scratch/install.log" 2>&1 || {
+    cat "$scratch/install.log" >&2
+    fail "cmake --install"
+}
+installed=$(cd "$scratch/installed" && find . ! -type d | sed 's|^\./|./usr/|' | sort)
+[ "$installed" = "$expected" ] || fail "cmake --install puts
+$installed
+where the package has
+$expected"
+
+# The manual page, the history and the metainfo name the same release, and
+# the manual page and the copyright file the same copyright holder.
+doc="$root/usr/share/doc/wavoria"
+man="$root/usr/share/man/man1/wavoria.1.gz"
+read -r released man_version <<EOF
+$(zcat "$man" | sed -n 's/^\.TH WAVORIA 1 \([^ ]*\) "Wavoria \([^"]*\)".*/\1 \2/p')
+EOF
+[ "$man_version" = "$version" ] || fail "the manual page is of version \"$man_version\", the package $version"
+entry=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+# The day as the entry writes it, in its own time zone.
+entry_day=$(date -d "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Date | cut -d ' ' -f 2-4)" +%F)
+[ "$entry $entry_day" = "$version $released" ] ||
+    fail "the changelog's latest entry is version $entry of $entry_day, not $version of $released"
+release=$(grep -m 1 '<release ' "$root/usr/share/metainfo/org.wavoria.Wavoria.metainfo.xml" | tr -s ' ')
+[ "$release" = " <release version=\"$version\" date=\"$released\"/>" ] ||
+    fail "the metainfo's latest release is \"$release\", not $version of $released"
+holder=$(sed -n 's/^Copyright: //p' "$doc/copyright")
+[ -n "$holder" ] || fail "the copyright file names no copyright holder"
+zcat "$man" | grep -qxF "Copyright $holder." ||
+    fail "the manual page does not name the copyright holder \"$holder\""
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+    fail "the copyright file is not in the machine-readable format"
+# Compressed without name or time, so that the same sources give the same package.
+for gz in "$doc/changelog.gz" "$man"; do
+    [ "$(od -An -tu4 -j4 -N4 "$gz" | tr -d ' ')" = 0 ] || fail "$gz holds a time stamp"
+done
 
 # The entry, the description and the icon as installed, and that they name
 # each other.
