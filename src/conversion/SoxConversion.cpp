@@ -135,6 +135,8 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
     } else if (exitCode != 0) {
         finish(Outcome::Failed,
                tr("SoX failed with exit status %1; %2.").arg(exitCode).arg(untouched()));
+    } else if (!m_target->folderStillThere()) {
+        finish(Outcome::NotReplaced, m_target->errorString());
     } else if (const QString problem = checkOutput(&frames); !problem.isEmpty()) {
         finish(Outcome::BadOutput,
                tr("SoX reported success, but the file it wrote %1; %2.").arg(problem, untouched()));

@@ -107,22 +107,21 @@ bool StagedTarget::openStaged(QFile &file)
     return false;
 }
 
-bool StagedTarget::folderStillThere() const
+bool StagedTarget::folderStillThere()
 {
     quint64 device = 0;
     quint64 inode = 0;
-    return identify(m_folder, &device, &inode) && device == m_folderDevice
-           && inode == m_folderInode;
+    if (identify(m_folder, &device, &inode) && device == m_folderDevice && inode == m_folderInode)
+        return true;
+    m_error = tr("The folder %1 was moved or removed during the conversion; no file was written.")
+                  .arg(QDir::toNativeSeparators(m_folder));
+    return false;
 }
 
 bool StagedTarget::replaceTarget()
 {
-    if (!folderStillThere()) {
-        m_error = tr("The folder %1 was moved or removed during the conversion; no file was "
-                     "written.")
-                      .arg(QDir::toNativeSeparators(m_folder));
+    if (!folderStillThere())
         return false;
-    }
     QFile staged;
     if (!openStaged(staged))
         return false;

@@ -39,6 +39,10 @@ public:
     // file created for it.
     bool openStaged(QFile &file);
 
+    // Whether the target's folder is still where it was; false, with
+    // errorString(), when it was moved or removed meanwhile.
+    bool folderStillThere();
+
     // Makes the staging file's contents the target's, durably; false, with
     // errorString(), when it cannot, and the target is then as it was unless
     // it is written in place.
@@ -48,7 +52,6 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    bool folderStillThere() const;
     bool replaceByRename(QFile &staged);
     bool writeInPlace(QFile &staged);
 

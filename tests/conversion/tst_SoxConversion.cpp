@@ -118,6 +118,8 @@ private slots:
     void refusesItsOwnInput_data();
     void refusesItsOwnInput();
     void failureWithoutTarget();
+    void folderMovedDuringTheRun_data();
+    void folderMovedDuringTheRun();
     void soxMissing();
     void stopping();
 
@@ -497,6 +499,41 @@ void TestSoxConversion::failureWithoutTarget()
     QVERIFY2(run.summary.endsWith(QStringLiteral("; no file was written.")),
              qPrintable(run.summary));
     QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestSoxConversion::folderMovedDuringTheRun_data()
+{
+    QTest::addColumn<QString>("move"); // shell commands, once SoX has written its file
+    QTest::newRow("renamed") << "mv \"$FOLDER\" \"$FOLDER.moved\"";
+    QTest::newRow("removed") << "rm -r \"$FOLDER\"";
+}
+
+void TestSoxConversion::folderMovedDuringTheRun()
+{
+    QFETCH(QString, move);
+    QTemporaryDir scratch;
+    const QDir top(scratch.path());
+    const QString folder = top.filePath(QStringLiteral("Klingeltöne"));
+    QVERIFY(top.mkdir(QStringLiteral("Klingeltöne")));
+    QVERIFY(top.mkdir(QStringLiteral("bin")));
+    const QString target = QDir(folder).filePath(QStringLiteral("ring.wav"));
+    QVERIFY(placeSox(top.filePath(QStringLiteral("bin")),
+                     QStringLiteral("\"$SOX\" \"$@\" || exit\n") + move));
+    const ScopedVariable where("FOLDER", QFile::encodeName(folder));
+
+    const Run run = convert({top.filePath(QStringLiteral("bin")), m_input, target, 8000});
+    QCOMPARE(run.outcome, Outcome::NotReplaced);
+    QVERIFY2(run.summary.contains(QStringLiteral("was moved or removed during the conversion; no "
+                                                 "file was written")),
+             qPrintable(run.summary));
+    // Nothing under either name.
+    QVERIFY(!QFileInfo::exists(folder));
+    QStringList expected{top.filePath(QStringLiteral("bin")),
+                         top.filePath(QStringLiteral("bin/sox"))};
+    if (QFileInfo::exists(folder + QStringLiteral(".moved")))
+        expected << folder + QStringLiteral(".moved");
+    expected.sort();
+    QCOMPARE(snapshot(top.path()).keys(), expected);
 }
 
 void TestSoxConversion::soxMissing()

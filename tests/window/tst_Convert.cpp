@@ -2,6 +2,7 @@
 #include "FormTestSupport.h"
 #include "Unit1.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -84,6 +85,8 @@ private slots:
     void realConversion();
     void failedRun_data();
     void failedRun();
+    void oneRunAtATime_data();
+    void oneRunAtATime();
     void longRun_data();
     void longRun();
     void closingTheMainWindowEndsTheProgram_data();
@@ -392,6 +395,85 @@ void TestConvert::failedRun()
     QVERIFY(console->text().contains(QStringLiteral("sox FAIL: told by the stand-in")));
     QVERIFY2(lastLine(console).contains(said), qPrintable(lastLine(console)));
     leftAsItWas(form, files);
+}
+
+void TestConvert::oneRunAtATime_data()
+{
+    QTest::addColumn<QString>("ask"); // how a second run is asked for while SoX runs
+    QTest::newRow("the Convert button's press action") << "press Button1";
+    QTest::newRow("the Input field's press action") << "press Edit1";
+    QTest::newRow("the Output field's press action") << "press Edit2";
+    QTest::newRow("the info label's press action") << "press Label4";
+    QTest::newRow("a click on Convert") << "click";
+    QTest::newRow("Space on Convert") << "space";
+    QTest::newRow("Ctrl+O, Ctrl+S and F1") << "keys";
+    QTest::newRow("the handler itself") << "handler";
+}
+
+void TestConvert::oneRunAtATime()
+{
+    QFETCH(QString, ask);
+    QTemporaryDir start;
+    const QDir dir(start.path());
+    const QString log = dir.filePath(QStringLiteral("runs.log"));
+    const QString go = dir.filePath(QStringLiteral("go"));
+    // SoX goes on only once the test has tried to start a second run.
+    QVERIFY(placeSox(start.path(), QStringLiteral("echo $$ >> %1\n"
+                                                  "while [ ! -e %2 ]; do sleep 0.01; done\n"
+                                                  "exec \"$SOX\" \"$@\"")
+                                       .arg(quoted(log), quoted(go))));
+    const QString input = dir.filePath(QStringLiteral("voice.wav"));
+    QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "22050", input, "synth", "0.5",
+                                                "sine", "440"}),
+             0);
+    const QString target = dir.filePath(QStringLiteral("ring.wav"));
+
+    TForm1 form;
+    QVERIFY(createIn(form, start.path()));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Edit1->setText(input);
+    form.Edit2->setText(target);
+    form.Button1->setFocus();
+    form.Button1->click();
+    QTRY_COMPARE(loggedRuns(log).size(), 1);
+    QVERIFY(form.Converting());
+    const QPointer<ConsoleWindow> console = form.Console();
+    QVERIFY(console);
+
+    const auto dialog = closeNextDialog();
+    if (ask.startsWith(QLatin1String("press "))) {
+        auto *control = form.findChild<QWidget *>(ask.mid(6));
+        QVERIFY(control);
+        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(interface);
+        if (QAccessibleActionInterface *actions = interface->actionInterface())
+            actions->doAction(QAccessibleActionInterface::pressAction());
+    } else if (ask == QLatin1String("click")) {
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+    } else if (ask == QLatin1String("space")) {
+        QTest::keyClick(form.Button1, Qt::Key_Space);
+    } else if (ask == QLatin1String("keys")) {
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(&form, Qt::Key_F1);
+    } else {
+        form.Button1Click();
+    }
+    // Whatever was asked is refused at once or by the time the event loop runs.
+    QCoreApplication::processEvents();
+    QCOMPARE(*dialog.opened, QString());
+    QVERIFY(writeFile(go, {}));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
+
+    QCOMPARE(loggedRuns(log).size(), 1);
+    QCOMPARE(form.Console(), console.data());
+    QCOMPARE(phoneHeaderProblem(contents(target), 16000), QString());
+    QCOMPARE(form.Edit1->text(), input);
+    QCOMPARE(form.Edit2->text(), target);
+    // Live again, the focus where it was.
+    QVERIFY(form.isEnabled());
+    QTRY_VERIFY(form.Button1->hasFocus() || !form.isActiveWindow());
 }
 
 void TestConvert::longRun_data()

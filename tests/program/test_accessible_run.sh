@@ -1,0 +1,37 @@
+#!/bin/sh
+# The built program while SoX runs, pressed through the accessibility
+# interface a screen reader uses (AT-SPI): Convert and the fields' press
+# actions start nothing, open nothing; one SoX runs, one console shows, one
+# output file is written.
+# Usage: test_accessible_run.sh PROGRAM, on an X server of its own.
+set -eu
+program=$1
+here=$(dirname "$0")
+. "$here/../support/drive-program.sh"
+
+# A SoX that logs each run and goes on only once the test has pressed.
+prepare "echo \$\$ >>'$scratch/runs'
+while [ ! -e '$scratch/go' ]; do sleep 0.01; done
+exec '$(command -v sox)' \"\$@\""
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_program "$program"
+offered=$(/usr/bin/python3 "$here/atspi_press.py" --show Convert)
+[ "$offered" = "Convert: Press, SetFocus" ] || fail "before the run, $offered"
+convert
+wait_for "[ -s '$scratch/runs' ]"
+
+pressed=$(/usr/bin/python3 "$here/atspi_press.py" Convert Convert Input Output '?')
+echo "$pressed"
+touch "$scratch/go"
+wait_for "soxi '$scratch/out/ring.wav' >/dev/null 2>&1"
+
+runs=$(wc -l <"$scratch/runs")
+[ "$runs" -eq 1 ] || fail "SoX ran $runs times"
+consoles=$(xdotool search --name '^SoX' | wc -l)
+[ "$consoles" -le 1 ] || fail "$consoles consoles"
+[ "$(soxi -t "$scratch/out/ring.wav")" = wav ] && [ "$(soxi -c "$scratch/out/ring.wav")" = 1 ] ||
+    fail "the output is no one-channel WAV file"
+xdotool search --onlyvisible --name '^(Open|Save|Info)' >/dev/null 2>&1 && fail "a dialog opened"
+kill -TERM "$program_pid"
+wait "$program_pid"
+program_pid=""
+echo "one SoX, one console, one output file"

@@ -1,0 +1,67 @@
+# Shell functions for tests that drive the built program on an X server of
+# their own: a scratch folder, waiting without fixed sleeps, and choosing files
+# through the program's own dialogs as a user does. Sourced, not run.
+
+scratch=$(mktemp -d)
+program_pid=""
+cleanup() {
+    [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null || true
+    [ -s "$scratch/sox.pid" ] && kill -KILL "$(cat "$scratch/sox.pid")" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Waits up to ten seconds for a shell condition.
+wait_for() {
+    tries=0
+    until eval "$1"; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 200 ] || fail "timed out waiting for: $1"
+        sleep 0.05
+    done
+}
+
+# A start folder with the given stand-in sox, an input and an earlier output.
+prepare() {
+    mkdir "$scratch/start" "$scratch/out" "$scratch/home" "$scratch/runtime"
+    chmod 700 "$scratch/runtime"
+    sox -V1 -n -r 44100 -c 2 "$scratch/in.wav" synth 1 sine 440
+    echo "the ring tone as it was" >"$scratch/out/ring.wav"
+    printf '#!/bin/sh\n%s\n' "$1" >"$scratch/start/sox"
+    chmod +x "$scratch/start/sox"
+}
+
+# Starts the program in the start folder and waits for its window.
+start_program() {
+    cd "$scratch/start"
+    HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" "$@" &
+    program_pid=$!
+    cd - >/dev/null
+    window=$(xdotool search --sync --name '^Wavoria$' | head -n 1)
+}
+
+# Clicks the field at the height given, and names the file in the dialog
+# whose title matches.
+choose() {
+    xdotool mousemove --window "$window" 100 "$1" click 1
+    xdotool search --sync --onlyvisible --name "$2" >/dev/null
+    xdotool type --delay 10 "$3"
+    xdotool key Return
+    wait_for "! xdotool search --onlyvisible --name '$2' >/dev/null 2>&1"
+    # The dialog's completion list can outlive it on a bare X server and
+    # would take the next click; Escape closes it, and means nothing to the
+    # main window.
+    xdotool key Escape
+}
+
+# Both files chosen, then Convert clicked.
+convert() {
+    choose 57 '^Open' "$scratch/in.wav"
+    choose 105 '^Save' "$scratch/out/ring.wav"
+    xdotool mousemove --window "$window" 110 152 click 1
+}
