@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long Convert takes against SoX run alone on the same files, and how long
 // the program takes to show its window.
 

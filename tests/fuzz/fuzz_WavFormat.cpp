@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the WAV header reader: whatever bytes a file holds, the
 // reader neither reads past them nor overflows, and what it reports stays
 // within them.

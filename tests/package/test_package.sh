@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a build tree, has lintian check it, unpacks
 # it into a scratch root and checks what it holds and depends on, and that
 # cmake --install puts the same files in the same places; then starts the

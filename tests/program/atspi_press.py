@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Presses controls of the running Wavoria through AT-SPI, as a screen reader
 does for its user: each argument names a control by what it is announced as
 ("Convert", "Input" for the field, "?"); prints what each offered. With

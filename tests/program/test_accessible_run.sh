@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The built program while SoX runs, pressed through the accessibility
 # interface a screen reader uses (AT-SPI): Convert and the fields' press
 # actions start nothing, open nothing; one SoX runs, one console shows, one

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The built program, ended by a signal from outside while SoX runs (a logout,
 # Ctrl+C in its terminal): SoX stops, nothing SoX wrote is left, the output
 # file is as it was, and the program exits with status 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one conversion in a process of its own, for tests that watch it from
 // outside: as another user, under strace, or killed outright. Prints the
 // outcome and its summary; exits 0 when the file was converted.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell functions for tests that drive the built program on an X server of
 # their own: a scratch folder, waiting without fixed sleeps, and choosing files
 # through the program's own dialogs as a user does. Sourced, not run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormTestSupport.h"
 #include "vcl/Exception.h"
 #include "vcl/TButton.h"

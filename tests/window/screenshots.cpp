@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the README's pictures of the main window and of the console after a
 // failed conversion, from the program's own windows; scripts/screenshots runs
 // it on an X server.
