@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -141,7 +143,13 @@ bool StagedTarget::replaceByRename(QFile &staged)
     Platform::setMode(fd, m_targetExisted ? m_mode : Platform::newFileMode());
     if (m_targetExisted)
         Platform::setGroup(fd, m_group);
-    if (!Platform::syncFile(fd) || !m_staging.moveFileTo(m_final)) {
+    if (!Platform::syncFile(fd)) {
+        m_error = tr("The converted file could not be written to %1: %2")
+                      .arg(QDir::toNativeSeparators(m_target),
+                           QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (!m_staging.moveFileTo(m_final)) {
         m_error = tr("The converted file could not be named %1: %2")
                       .arg(QDir::toNativeSeparators(m_target), m_staging.errorString());
         return false;

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormTestSupport.h"
-#include "vcl/Exception.h"
 #include "vcl/TButton.h"
 #include "vcl/TEdit.h"
 #include "vcl/TLabel.h"
 
 #include <QMessageBox>
+
+#include <stdexcept>
 
 namespace {
 
@@ -17,7 +18,7 @@ std::unique_ptr<QWidget> failingOnClick(Component kind, const QString &message, 
 {
     const auto fail = [message, clicks] {
         ++*clicks;
-        throw Exception(message);
+        throw std::runtime_error(message.toStdString());
     };
     switch (kind) {
     case Component::Button: {
