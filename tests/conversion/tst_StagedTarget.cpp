@@ -270,6 +270,8 @@ void TestStagedTarget::resultReachesTheDiskBeforeItsName()
     const QString target = QDir(scratch.path()).filePath(QStringLiteral("ring.wav"));
     const QString log = QDir(scratch.path()).filePath(QStringLiteral("trace"));
     QVERIFY(writeFile(target, Before));
+    // A sanitizer build's leak check cannot run under a tracer.
+    const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
     const Outcome outcome =
         run(QStringLiteral("strace"),
             QStringList{"-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o",

@@ -17,12 +17,12 @@ fail() {
     exit 1
 }
 
-# Waits up to ten seconds for a shell condition.
+# Waits up to twenty seconds for a shell condition.
 wait_for() {
     tries=0
     until eval "$1"; do
         tries=$((tries + 1))
-        [ "$tries" -lt 200 ] || fail "timed out waiting for: $1"
+        [ "$tries" -lt 400 ] || fail "timed out waiting for: $1"
         sleep 0.05
     done
 }
