@@ -15,6 +15,7 @@
 #include <QProxyStyle>
 #include <QSet>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTranslator>
 
 namespace {
@@ -34,6 +35,29 @@ public:
         if (metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing)
             return 2;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        // The classic radio button's rim is drawn in the palette's 3D shades,
+        // which a dark desktop palette puts a few steps from the window colour,
+        // so an unchecked button would vanish; there the rim takes the text
+        // colour, half see-through, instead.
+        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+        const QColor text = option->palette.color(QPalette::WindowText);
+        if (element != PE_IndicatorRadioButton || !button
+            || option->palette.color(QPalette::Window).lightness() >= text.lightness()) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionButton rim = *button;
+        QColor shade = text;
+        shade.setAlphaF(0.5);
+        for (const auto role :
+             {QPalette::Dark, QPalette::Shadow, QPalette::Light, QPalette::Midlight})
+            rim.palette.setColor(role, shade);
+        QProxyStyle::drawPrimitive(element, &rim, painter, widget);
     }
 };
 

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QObject>
+#include <QPointer>
 
-// The file dialog for choosing a file to read. Filter takes the form
+// The component for choosing a file to read. Filter takes the form
 // description's syntax ("description|pattern|description|pattern..."), and the
-// dialog keeps the file name it returned, opening on it the next time.
-class TOpenDialog : public QFileDialog {
+// component keeps the file name it returned, opening on it the next time. The
+// file dialog itself is made when first run and kept from then on: a window
+// whose dialogs are never opened does not pay for them, and an opened one stays
+// in the folder it was left in.
+class TOpenDialog : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Filter READ Filter WRITE setFilter)
     Q_PROPERTY(int FilterIndex READ FilterIndex WRITE setFilterIndex)
@@ -14,25 +19,32 @@ class TOpenDialog : public QFileDialog {
     Q_PROPERTY(QString FileName READ FileName WRITE setFileName)
 
 public:
-    explicit TOpenDialog(QWidget *parent = nullptr);
+    explicit TOpenDialog(QObject *parent = nullptr);
+    ~TOpenDialog() override;
 
     QString Filter() const { return m_filter; }
-    void setFilter(const QString &filter);
+    void setFilter(const QString &filter) { m_filter = filter; }
     // 1-based, as in the form description; 0 also means the first entry.
     int FilterIndex() const { return m_filterIndex; }
-    void setFilterIndex(int index);
-    QString DefaultExt() const { return defaultSuffix(); }
-    void setDefaultExt(const QString &extension) { setDefaultSuffix(extension); }
+    void setFilterIndex(int index) { m_filterIndex = index; }
+    QString DefaultExt() const { return m_defaultExt; }
+    void setDefaultExt(const QString &extension) { m_defaultExt = extension; }
     QString FileName() const { return m_fileName; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
 
     // Runs the dialog modally; true and a full path in FileName when confirmed.
     bool Execute();
 
+protected:
+    // What the kind of dialog decides when it is made: its mode and title.
+    virtual void setUp(QFileDialog *dialog) const;
+
 private:
-    void selectFilterEntry();
+    QFileDialog *fileDialog();
 
     QString m_filter;
     int m_filterIndex = 1;
+    QString m_defaultExt;
     QString m_fileName;
+    QPointer<QFileDialog> m_dialog;
 };

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TSaveDialog.h"
 
-TSaveDialog::TSaveDialog(QWidget *parent)
+TSaveDialog::TSaveDialog(QObject *parent)
     : TOpenDialog(parent)
 {
-    setAcceptMode(QFileDialog::AcceptSave);
-    setOption(QFileDialog::DontConfirmOverwrite);
+}
+
+void TSaveDialog::setUp(QFileDialog *dialog) const
+{
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setWindowTitle(tr("Save As"));
 }

@@ -3,11 +3,15 @@
 
 #include "TOpenDialog.h"
 
-// The file dialog for naming a file to write. It adds DefaultExt to a name
-// typed without an extension and does not ask before an existing file is named.
+// The component for naming a file to write. Its dialog adds DefaultExt to a
+// name typed without an extension and does not ask before an existing file is
+// named.
 class TSaveDialog : public TOpenDialog {
     Q_OBJECT
 
 public:
-    explicit TSaveDialog(QWidget *parent = nullptr);
+    explicit TSaveDialog(QObject *parent = nullptr);
+
+protected:
+    void setUp(QFileDialog *dialog) const override;
 };

@@ -18,11 +18,23 @@
 
 namespace {
 
+// What a file dialog showed when it opened.
+struct Offered {
+    QFileDialog *dialog = nullptr;
+    QString folder;
+    QString path; // the folder and the name in the name field
+    QString title;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QStringList filters;
+    QString suffix;
+};
+
 // Answers the next file dialog while it is kept by typing a name into it, or
 // cancels it when the name is empty; tells what the dialog offered at first.
 struct DialogWatch {
-    std::shared_ptr<QString> offered = std::make_shared<QString>();
+    std::shared_ptr<Offered> offered = std::make_shared<Offered>();
     std::unique_ptr<QTimer> poll;
+    Offered *operator->() const { return offered.get(); }
 };
 
 DialogWatch answerFileDialog(const QString &typed)
@@ -30,7 +42,13 @@ DialogWatch answerFileDialog(const QString &typed)
     DialogWatch watch;
     watch.poll = whenModal<QFileDialog>([typed, offered = watch.offered](QFileDialog *dialog) {
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        *offered = QDir(dialog->directory()).filePath(name->text());
+        *offered = {dialog,
+                    dialog->directory().path(),
+                    dialog->directory().filePath(name->text()),
+                    dialog->windowTitle(),
+                    dialog->acceptMode(),
+                    dialog->nameFilters(),
+                    dialog->defaultSuffix()};
         if (typed.isEmpty()) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
@@ -58,6 +76,7 @@ private slots:
     void deletedStartDirectoryShowsErrorBox();
     void fileDialogs_data();
     void fileDialogs();
+    void fileDialogsAreMadeWhenFirstOpened();
     void labelsOpenTheirDialogs_data();
     void labelsOpenTheirDialogs();
     void pathFieldsRefuseEditing_data();
@@ -298,25 +317,61 @@ void TestUnit1::fileDialogs()
     TForm1 form;
     form.show();
     TEdit *field = output ? form.Edit2 : form.Edit1;
-    TOpenDialog *dialog = output ? form.SaveDialog1 : form.OpenDialog1;
     const auto choose = [&form, output] {
         output ? form.Edit2Click() : form.Edit1Click();
     };
     field->setText(QStringLiteral("/earlier/choice.wav"));
-    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("wav Files (*.wav)")});
-    QCOMPARE(dialog->acceptMode(), output ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
 
     const auto answer = answerFileDialog(typed);
     choose();
     QCOMPARE(field->text(), expected);
+    QCOMPARE(answer->mode, output ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    QCOMPARE(answer->title, output ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    QCOMPARE(answer->filters, QStringList{QStringLiteral("wav Files (*.wav)")});
+    QCOMPARE(answer->suffix, output ? QStringLiteral("wav") : QString());
     if (typed.isEmpty())
         return;
 
-    // The next time the dialog opens on the name it returned.
+    // The next time the same dialog opens on the name it returned, in its folder.
     const auto reopened = answerFileDialog(QString());
     choose();
-    QCOMPARE(*reopened.offered, expected);
+    QCOMPARE(reopened->dialog, answer->dialog);
+    QCOMPARE(reopened->path, expected);
     QCOMPARE(field->text(), expected);
+}
+
+void TestUnit1::fileDialogsAreMadeWhenFirstOpened()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The components carry the form's settings before any dialog exists.
+    QCOMPARE(form.OpenDialog1->Filter(), QStringLiteral("wav Files|*.wav"));
+    QCOMPARE(form.OpenDialog1->FilterIndex(), 0);
+    QCOMPARE(form.SaveDialog1->Filter(), QStringLiteral("wav Files|*.wav"));
+    QCOMPARE(form.SaveDialog1->DefaultExt(), QStringLiteral("wav"));
+    QVERIFY(form.findChildren<QFileDialog *>().isEmpty());
+
+    // Moved to another folder and cancelled, the dialog is there again next
+    // time, in that folder.
+    auto navigated = whenModal<QFileDialog>([this](QFileDialog *dialog) {
+        dialog->setDirectory(m_dir.path());
+        dialog->reject();
+    });
+    form.Edit1Click();
+    QCOMPARE(form.findChildren<QFileDialog *>().size(), 1);
+    const auto reopened = answerFileDialog(QString());
+    form.Edit1Click();
+    QCOMPARE(reopened->folder, m_dir.path());
+
+    const auto saving = answerFileDialog(QString());
+    form.Edit2Click();
+    QVERIFY(saving->dialog);
+    // One dialog for each component, kept between uses.
+    const QList<QFileDialog *> made = form.findChildren<QFileDialog *>();
+    QCOMPARE(made.size(), 2);
+    QCOMPARE(made.at(0)->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(made.at(1)->acceptMode(), QFileDialog::AcceptSave);
 }
 
 void TestUnit1::labelsOpenTheirDialogs_data()
