@@ -214,6 +214,20 @@
     </message>
 </context>
 <context>
+    <name>TOpenDialog</name>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>TSaveDialog</name>
+    <message>
+        <source>Save As</source>
+        <translation>Speichern unter</translation>
+    </message>
+</context>
+<context>
     <name>WavFormat</name>
     <message>
         <source>cannot be read</source>

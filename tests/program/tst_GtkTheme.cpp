@@ -246,7 +246,8 @@ void TestGtkTheme::fileDialogs()
         {InputField, QStringLiteral("Open"), QStringLiteral("alt+Up Escape")},
         {OutputField, QStringLiteral("Save As"), QStringLiteral("alt+Up Escape Escape")}};
     for (const auto &dialog : dialogs) {
-        for (const QString &answer : {dialog.cancel, QStringLiteral("Return")}) {
+        for (const QString &answer :
+             {QStringLiteral("Return"), dialog.cancel, QStringLiteral("Return")}) {
             click(window, dialog.field);
             QTRY_COMPARE_WITH_TIMEOUT(shown(dialog.title).size(), 1, Timeout);
             for (const QString &key : answer.split(QLatin1Char(' '))) {
