@@ -17,8 +17,7 @@ exec '$(command -v sox)' \"\$@\""
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_program "$program"
 offered=$(/usr/bin/python3 "$here/atspi_press.py" --show Convert)
 [ "$offered" = "Convert: Press, SetFocus" ] || fail "before the run, $offered"
-convert
-wait_for "[ -s '$scratch/runs' ]"
+convert "[ -s '$scratch/runs' ]"
 
 pressed=$(/usr/bin/python3 "$here/atspi_press.py" Convert Convert Input Output '?')
 echo "$pressed"

@@ -15,8 +15,7 @@ echo 'half a sound' >\"\$last\"
 echo \$\$ >'$scratch/sox.pid'
 exec sleep 60"
 start_program "$program"
-convert
-wait_for "[ -s '$scratch/sox.pid' ]"
+convert "[ -s '$scratch/sox.pid' ]"
 sox_pid=$(cat "$scratch/sox.pid")
 
 kill "-$signal" "$program_pid"

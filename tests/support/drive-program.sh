@@ -43,26 +43,44 @@ start_program() {
     HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" "$@" &
     program_pid=$!
     cd - >/dev/null
-    window=$(xdotool search --sync --name '^Wavoria$' | head -n 1)
+    # Mapped, not only created: a click on a window not yet shown is lost.
+    wait_for "window=\$(xdotool search --onlyvisible --name '^Wavoria\$' 2>/dev/null | head -n 1); [ -n \"\$window\" ]"
 }
 
 # Clicks the field at the height given, and names the file in the dialog
 # whose title matches.
 choose() {
-    xdotool mousemove --window "$window" 100 "$1" click 1
-    xdotool search --sync --onlyvisible --name "$2" >/dev/null
+    # The previous dialog's completion list can outlive it on a bare X server
+    # and take a click meant for the field; the next click then reaches it.
+    attempt=0
+    until dialog=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n 1) && [ -n "$dialog" ]; do
+        attempt=$((attempt + 1))
+        [ "$attempt" -le 20 ] || fail "no dialog titled $2 opened"
+        xdotool mousemove --window "$window" 100 "$1" click 1
+        sleep 1
+    done
+    # Keys typed before the dialog has the focus would go to the main window,
+    # which drops them; a slow start (a sanitizer build) shows it.
+    wait_for "[ \"\$(xdotool getwindowfocus 2>/dev/null)\" = $dialog ]"
     xdotool type --delay 10 "$3"
     xdotool key Return
     wait_for "! xdotool search --onlyvisible --name '$2' >/dev/null 2>&1"
-    # The dialog's completion list can outlive it on a bare X server and
-    # would take the next click; Escape closes it, and means nothing to the
+    # Escape closes a lingering completion list, and means nothing to the
     # main window.
     xdotool key Escape
 }
 
-# Both files chosen, then Convert clicked.
+# Both files chosen, then Convert clicked until the shell condition given
+# tells that SoX started: a lingering completion list takes a click too. The
+# test's SoX waits, and a click during its run is refused.
 convert() {
     choose 57 '^Open' "$scratch/in.wav"
     choose 105 '^Save' "$scratch/out/ring.wav"
-    xdotool mousemove --window "$window" 110 152 click 1
+    attempt=0
+    until eval "$1"; do
+        attempt=$((attempt + 1))
+        [ "$attempt" -le 20 ] || fail "Convert started nothing"
+        xdotool mousemove --window "$window" 110 152 click 1
+        sleep 1
+    done
 }
