@@ -82,10 +82,8 @@ void TApplication::Initialize()
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     // The classic style's controls have the proportions the layout assumes.
     setStyle(new ClassicStyle);
-    // Ended from outside, the program leaves its event loop as when its main
-    // window closes, so that the forms go and take a running SoX with them.
     m_signals = new TerminationSignals(this);
-    connect(m_signals, &TerminationSignals::received, this, &QCoreApplication::quit);
+    connect(m_signals, &TerminationSignals::received, this, &TApplication::Terminate);
 
     // Qt's own texts (file dialogs, buttons) where the system has them, and
     // the program's from the catalogues it carries, <name>_<language>.qm
@@ -124,6 +122,20 @@ void TApplication::adoptForm(TForm *form)
     m_forms.append(form);
     // A failing creation event is reported, and the form lives on.
     CallHandler([form] { form->DoCreate(); });
+}
+
+void TApplication::Terminate()
+{
+    // The forms close first, taking a running SoX with them; then the other
+    // windows. The program ends even if a window asked to stay, as a console
+    // does while its run stops: a logout must not wait for it.
+    const QWidgetList windows = topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (qobject_cast<TForm *>(window))
+            window->close();
+    }
+    closeAllWindows();
+    exit(0);
 }
 
 int TApplication::Run()

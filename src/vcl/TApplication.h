@@ -37,6 +37,9 @@ public:
 
     // Shows the main form and runs the event loop until it closes.
     int Run();
+    // Closes the forms and ends the event loop; what a termination signal
+    // (a logout, Ctrl+C in the terminal) does.
+    void Terminate();
 
     // A modal box with an OK button and no icon; no caption leaves the window
     // system's default.

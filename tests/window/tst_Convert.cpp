@@ -90,8 +90,8 @@ private slots:
     void oneRunAtATime();
     void longRun_data();
     void longRun();
-    void closingTheMainWindowEndsTheProgram_data();
-    void closingTheMainWindowEndsTheProgram();
+    void endingTheProgramStopsSoX_data();
+    void endingTheProgramStopsSoX();
 
 private:
     bool createIn(TForm1 &form, const QString &start);
@@ -424,8 +424,8 @@ void TestConvert::oneRunAtATime()
                                                   "exec \"$SOX\" \"$@\"")
                                        .arg(quoted(log), quoted(go))));
     const QString input = dir.filePath(QStringLiteral("voice.wav"));
-    QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "22050", input, "synth", "0.5",
-                                                "sine", "440"}),
+    QCOMPARE(QProcess::execute(installedSox(),
+                               {"-V1", "-n", "-r", "22050", input, "synth", "0.5", "sine", "440"}),
              0);
     const QString target = dir.filePath(QStringLiteral("ring.wav"));
 
@@ -564,23 +564,33 @@ void TestConvert::longRun()
     QTRY_VERIFY(!console);
 }
 
-void TestConvert::closingTheMainWindowEndsTheProgram_data()
+void TestConvert::endingTheProgramStopsSoX_data()
 {
     QTest::addColumn<QString>("commands");
     QTest::addColumn<bool>("consoleShown");
     QTest::addColumn<bool>("finished");
+    // 0 for closing the main window, else the signal sent to the program.
+    QTest::addColumn<int>("signalNumber");
     const QString sleeping = QStringLiteral("exec sleep 30");
-    QTest::newRow("while SoX runs, before the console shows") << sleeping << false << false;
-    QTest::newRow("while SoX runs, with the console shown") << sleeping << true << false;
-    QTest::newRow("after a failure, with the console open")
-        << QStringLiteral("exit 3") << true << true;
+    QTest::newRow("window closed while SoX runs, before the console shows")
+        << sleeping << false << false << 0;
+    QTest::newRow("window closed while SoX runs, with the console shown")
+        << sleeping << true << false << 0;
+    QTest::newRow("window closed after a failure, with the console open")
+        << QStringLiteral("exit 3") << true << true << 0;
+    // The console asks to stay while its run stops; a logout must not wait.
+    QTest::newRow("SIGTERM while SoX runs, with the console shown")
+        << sleeping << true << false << SIGTERM;
+    QTest::newRow("SIGHUP after a failure, with the console open")
+        << QStringLiteral("exit 3") << true << true << SIGHUP;
 }
 
-void TestConvert::closingTheMainWindowEndsTheProgram()
+void TestConvert::endingTheProgramStopsSoX()
 {
     QFETCH(QString, commands);
     QFETCH(bool, consoleShown);
     QFETCH(bool, finished);
+    QFETCH(int, signalNumber);
     QTemporaryDir start;
     const QString log = QDir(start.path()).filePath(QStringLiteral("runs.log"));
     QVERIFY(
@@ -602,7 +612,10 @@ void TestConvert::closingTheMainWindowEndsTheProgram()
             || (consoleShown && !(console && console->isVisible())))
             return;
         closer.stop();
-        form.close();
+        if (signalNumber)
+            ::raise(signalNumber);
+        else
+            form.close();
     });
     closer.start(10);
     QTimer deadline;
