@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How long Convert takes against SoX run alone on the same files, and how long
-// the program takes to show its window.
+// The program's start-up and idle memory against a plain Qt window with the
+// same controls, and Convert against SoX run alone on the same files: how long
+// a whole run takes, what it adds before and after SoX, and how long the
+// window's event loop stalls meanwhile.
 
+#include "ChildReport.h"
 #include "ConsoleWindow.h"
 #include "Unit1.h"
+#include "WavoriaConfig.h"
 #include "conversion/SoxCommand.h"
 #include "conversion/SoxConversion.h"
 #include "vcl/TApplication.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -25,20 +33,32 @@
 
 namespace {
 
-// Given as the only argument, makes the program time one start-up and print it.
-constexpr char StartupArgument[] = "--time-startup";
-constexpr int StartupRuns = 7;
+// Given as the only argument, makes the bench be the program for one start-up.
+constexpr char ProgramArgument[] = "--program-child";
+constexpr char FloorExecutable[] = "wavoria_bench_floor";
+// Launches of each, after one pair that fills the caches and is not counted.
+constexpr int StartupLaunches = 20;
+constexpr int ChildTimeoutMs = 30000;
 constexpr int Rate = 16000;
 constexpr int ExposeTimeoutMs = 10000;
 constexpr int SettleMs = 100;
+constexpr int DialogPollMs = 10;
+
+constexpr double StartupAim = 1.05;
+constexpr double MemoryAim = 1.05;
+constexpr double GapAimMs = 16;
 
 struct Input {
     const char *label;
     int seconds;
-    int repetitions;
+    int pairs;
+    double aim;
+    // The event loop is watched on the long runs only: the watch wakes the
+    // program every millisecond, which the short runs would feel the most.
+    bool watchGaps;
 };
 
-constexpr Input Inputs[] = {{"30 s", 30, 15}, {"10 min", 600, 7}};
+constexpr Input Inputs[] = {{"30 s", 30, 15, 1.02, false}, {"10 min", 600, 7, 1.01, true}};
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -46,58 +66,184 @@ constexpr Input Inputs[] = {{"30 s", 30, 15}, {"10 min", 600, 7}};
     std::exit(EXIT_FAILURE);
 }
 
-double milliseconds(const QElapsedTimer &clock)
+double milliseconds(qint64 nanoseconds)
 {
-    return double(clock.nsecsElapsed()) / 1e6;
+    return double(nanoseconds) / 1e6;
 }
 
 double median(std::vector<double> values)
 {
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Shows a window and returns once it is exposed and has been painted: the
-// expose event is handled in full before the loop sees the request to quit.
-void showExposed(QWidget *window)
+const char *verdict(double value, double aim)
 {
-    QEventLoop loop;
-    struct ExposeWatch : QObject {
-        QEventLoop *loop = nullptr;
-        QWidget *window = nullptr;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Expose && watched == window->windowHandle())
-                loop->quit();
-            return false;
-        }
-    } watch;
-    watch.loop = &loop;
-    watch.window = window;
-    qApp->installEventFilter(&watch);
-    QTimer::singleShot(ExposeTimeoutMs, &loop, &QEventLoop::quit);
-    window->show();
-    loop.exec();
-    qApp->removeEventFilter(&watch);
-    if (!window->windowHandle() || !window->windowHandle()->isExposed())
-        fail(QStringLiteral("the window was not exposed within %1 ms").arg(ExposeTimeoutMs));
+    return value <= aim ? "met" : "MISSED";
 }
 
-// The child's side of a start-up measurement: what the program's main does up
-// to the event loop, then the window shown, timed from before the application
-// object exists.
-int timeStartup(int argc, char *argv[])
+// The program's main up to its event loop, as it runs it, with the report of
+// its window's first expose and of its memory after a second of idling.
+int programChild(int argc, char *argv[])
 {
-    QElapsedTimer clock;
-    clock.start();
     TApplication application(argc, argv);
-    application.Initialize();
-    application.SetTitle(QStringLiteral("Wavoria"));
-    application.CreateForm(Form1);
-    showExposed(Form1);
-    std::printf("%.3f\n", milliseconds(clock));
-    return EXIT_SUCCESS;
+    application.setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
+    application.setDesktopFileName(QStringLiteral("org.wavoria.Wavoria"));
+    try {
+        application.Initialize();
+        application.SetTitle(QStringLiteral("Wavoria"));
+        application.CreateForm(Form1);
+        ChildReport::reportWhenShown(Form1);
+        application.Run();
+    } catch (const std::exception &error) {
+        application.ShowException(error);
+    }
+    return 0;
+}
+
+// -- Start-up and idle memory -------------------------------------------------
+
+struct Launch {
+    double startupMs;
+    double pssKb;
+    double rssKb;
+};
+
+Launch launch(const QString &program, const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 spawned = ChildReport::monotonicNs();
+    child.start(program, arguments, QIODevice::ReadOnly);
+    if (!child.waitForFinished(ChildTimeoutMs) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0)
+        fail(QStringLiteral("%1 failed: %2, exit status %3")
+                 .arg(program, child.errorString())
+                 .arg(child.exitCode()));
+    const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
+    if (words.size() != 6 || words.at(0) != "exposed")
+        fail(QStringLiteral("%1 reported no start-up").arg(program));
+    return {milliseconds(words.at(1).toLongLong() - spawned), words.at(3).toDouble(),
+            words.at(5).toDouble()};
+}
+
+struct Figures {
+    std::vector<double> startup, pss, rss;
+
+    void add(const Launch &launch)
+    {
+        startup.push_back(launch.startupMs);
+        pss.push_back(launch.pssKb);
+        rss.push_back(launch.rssKb);
+    }
+};
+
+void printRow(const char *what, const char *unit, const std::vector<double> &program,
+              const std::vector<double> &floor, double aim)
+{
+    const double ratio = median(program) / median(floor);
+    if (aim > 0)
+        std::printf("  %-22s %10.1f %10.1f %3s %8.3f  aim <= %.2f  %s\n", what, median(program),
+                    median(floor), unit, ratio, aim, verdict(ratio, aim));
+    else
+        std::printf("  %-22s %10.1f %10.1f %3s %8.3f\n", what, median(program), median(floor), unit,
+                    ratio);
+}
+
+void benchStartup()
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QStringList programArguments{QString::fromLatin1(ProgramArgument)};
+    const QString floor =
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(FloorExecutable);
+    if (!QFileInfo(floor).isExecutable())
+        fail(QStringLiteral("no floor program at %1").arg(floor));
+
+    Figures program;
+    Figures plain;
+    // The first pair only fills the caches; then the two alternate, each going
+    // first in every other pair, so that neither always starts on the heels
+    // of the other.
+    launch(self, programArguments);
+    launch(floor, {});
+    for (int i = 0; i < StartupLaunches; ++i) {
+        if (i % 2) {
+            plain.add(launch(floor, {}));
+            program.add(launch(self, programArguments));
+        } else {
+            program.add(launch(self, programArguments));
+            plain.add(launch(floor, {}));
+        }
+    }
+
+    std::printf("Start-up and idle memory against a plain Qt window (%s), medians of %d "
+                "launches each\n",
+                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")), StartupLaunches);
+    // Both are fresh processes: the program is this binary run as the
+    // program's main (the same libraries as wavoria), the floor is linked
+    // against Qt Widgets alone. PSS shares libraries out among every process
+    // that maps them, this one included, so only RSS compares across runs.
+    std::printf("  program: %s %s; floor: %s\n", qPrintable(QFileInfo(self).fileName()),
+                ProgramArgument, FloorExecutable);
+    std::printf("  %-22s %10s %10s %3s %8s\n", "", "program", "floor", "", "ratio");
+    printRow("spawn to first expose", "ms", program.startup, plain.startup, StartupAim);
+    printRow("RSS after 1 s idle", "kB", program.rss, plain.rss, MemoryAim);
+    printRow("PSS after 1 s idle", "kB", program.pss, plain.pss, 0);
+    const auto [fastest, slowest] =
+        std::minmax_element(program.startup.begin(), program.startup.end());
+    const auto [floorFastest, floorSlowest] =
+        std::minmax_element(plain.startup.begin(), plain.startup.end());
+    std::printf("  start-up ranges: program %.1f-%.1f ms, floor %.1f-%.1f ms\n\n", *fastest,
+                *slowest, *floorFastest, *floorSlowest);
+    std::fflush(stdout);
+}
+
+// -- Convert against SoX --------------------------------------------------------
+
+// Shows a window and returns once it is exposed.
+void showExposed(QWidget *window)
+{
+    window->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window->windowHandle() && window->windowHandle()->isExposed())) {
+        if (waited.elapsed() > ExposeTimeoutMs)
+            fail(QStringLiteral("the window was not exposed within %1 ms").arg(ExposeTimeoutMs));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+}
+
+// Clicks a field as the user does and answers the file dialog it opens with
+// the path, as the user picks a file.
+void chooseThroughDialog(void (TForm1::*click)(), const QString &path)
+{
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(DialogPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialog->selectFile(path);
+        // selectFile() leaves the name field alone while it has the focus, as
+        // it has in an active dialog; the user types the name there instead.
+        if (dialog->selectedFiles() != QStringList{path}) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                fail(QStringLiteral("the file dialog has no name field"));
+            name->setText(path);
+        }
+        static_cast<QDialog *>(dialog)->accept();
+        answered = true;
+        poll.stop();
+    });
+    poll.start();
+    (Form1->*click)();
+    if (!answered)
+        fail(QStringLiteral("no file dialog came up for %1").arg(path));
 }
 
 void runSox(const QString &sox, const QStringList &arguments)
@@ -122,8 +268,8 @@ void requireOutput(const QString &output, const QString &what, const QString &me
 }
 
 // Removes the output, so that every run writes a new file, and then idles as
-// between two clicks: the closed console goes and the file dialogs catch up
-// with the folder's changes before the next run is timed.
+// between two clicks: the closed console and the finished conversion go, and
+// the file dialogs catch up with the folder's changes before the next run.
 void settle(const QString &output)
 {
     QFile::remove(output);
@@ -133,19 +279,77 @@ void settle(const QString &output)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-double timeConvert(const QString &input, const QString &output)
+struct ConvertRun {
+    double totalMs;
+    double toSoxStartMs;
+    double afterSoxEndMs;
+    double longestGapMs;
+};
+
+// One whole run, from the click until the conversion has finished, with the
+// target renamed into place.
+ConvertRun timeConvert(const QString &output, bool watchGaps)
 {
-    Form1->Edit1->setText(input);
-    Form1->Edit2->setText(output);
+    QEventLoop loop;
     QElapsedTimer clock;
+    qint64 soxStarted = -1;
+    qint64 soxEnded = -1;
+    qint64 finished = -1;
+    SoxConversion::Outcome outcome = SoxConversion::Outcome::Failed;
+
+    // Every tick measures the time since the one before, or since the click.
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    if (watchGaps)
+        ticker.start();
+
     clock.start();
     Form1->Button1Click();
-    const double elapsed = milliseconds(clock);
-    // A failed run leaves its console open, with what SoX said.
-    const auto *console = Form1->findChild<ConsoleWindow *>();
-    requireOutput(output, QStringLiteral("Convert"), console ? console->text() : QString());
+    const QList<SoxConversion *> conversions = Form1->findChildren<SoxConversion *>();
+    if (conversions.size() != 1 || !Form1->Converting())
+        fail(QStringLiteral("Convert started no conversion"));
+    SoxConversion *conversion = conversions.constFirst();
+    if (conversion->isFinished())
+        fail(QStringLiteral("the conversion ended within the click"));
+    QObject::connect(conversion, &SoxConversion::soxStarted, &loop,
+                     [&] { soxStarted = clock.nsecsElapsed(); });
+    QObject::connect(conversion, &SoxConversion::soxEnded, &loop,
+                     [&] { soxEnded = clock.nsecsElapsed(); });
+    QObject::connect(conversion, &SoxConversion::finished, &loop,
+                     [&](SoxConversion::Outcome result) {
+                         finished = clock.nsecsElapsed();
+                         outcome = result;
+                         loop.quit();
+                     });
+    loop.exec();
+    ticker.stop();
+    longestGap = std::max(longestGap, finished - lastTick);
+
+    ConsoleWindow *console = Form1->Console();
+    const QString messages = console ? console->text() : QString();
+    if (!SoxConversion::succeeded(outcome))
+        fail(QStringLiteral("Convert failed:\n%1").arg(messages));
+    if (soxStarted < 0 || soxEnded < 0)
+        fail(QStringLiteral("the conversion did not report SoX's start and end"));
+    requireOutput(output, QStringLiteral("Convert"), messages);
+    // A success with a warning leaves the console open; the user closes it.
+    if (console && console->isVisible()) {
+        const QList<QPushButton *> buttons = console->findChildren<QPushButton *>();
+        if (buttons.size() != 1)
+            fail(QStringLiteral("the console has no one button to close it"));
+        buttons.constFirst()->click();
+    }
     settle(output);
-    return elapsed;
+    return {milliseconds(finished), milliseconds(soxStarted), milliseconds(finished - soxEnded),
+            milliseconds(longestGap)};
 }
 
 double timeSox(const QString &sox, const QString &input, const QString &output)
@@ -154,7 +358,7 @@ double timeSox(const QString &sox, const QString &input, const QString &output)
     QElapsedTimer clock;
     clock.start();
     runSox(sox, arguments);
-    const double elapsed = milliseconds(clock);
+    const double elapsed = milliseconds(clock.nsecsElapsed());
     requireOutput(output, SoxCommand::shellCommand(sox, arguments), QString());
     settle(output);
     return elapsed;
@@ -167,15 +371,19 @@ void benchConversions(const QString &sox)
         fail(QStringLiteral("no temporary directory: %1").arg(directory.errorString()));
     const QString convertOutput = directory.filePath(QStringLiteral("convert.wav"));
     const QString soxOutput = directory.filePath(QStringLiteral("sox.wav"));
-    // The fields are filled only through the dialogs, which then show, and
-    // watch, the folder of the files.
-    Form1->OpenDialog1->setDirectory(directory.path());
-    Form1->SaveDialog1->setDirectory(directory.path());
 
-    std::printf("Convert against %s alone, %d Hz, stereo 44.1 kHz 16-bit sine input\n",
+    std::printf("Convert against %s alone, %d Hz, stereo 44.1 kHz 16-bit sine input;\n"
+                "from the click until finished, target renamed; medians\n",
                 qPrintable(sox), Rate);
-    std::printf("%-8s %5s %12s %12s %8s %11s %15s\n", "input", "pairs", "Convert ms", "SoX ms",
-                "ratio", "pair ratio", "pair range");
+    std::printf("%-8s %5s %11s %11s %7s %12s %11s %15s\n", "input", "pairs", "Convert ms", "SoX ms",
+                "ratio", "aim", "pair ratio", "pair range");
+    struct Overhead {
+        const char *label;
+        double toSoxStart, afterSoxEnd;
+    };
+    std::vector<Overhead> overheads;
+    double longestGap = -1;
+    double medianGap = -1;
     for (const Input &input : Inputs) {
         const QString path = directory.filePath(QStringLiteral("in-%1.wav").arg(input.seconds));
         runSox(sox, {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
@@ -183,81 +391,85 @@ void benchConversions(const QString &sox)
                      QStringLiteral("16"), path, QStringLiteral("synth"),
                      QString::number(input.seconds), QStringLiteral("sine"), QStringLiteral("440"),
                      QStringLiteral("sine"), QStringLiteral("660")});
+        chooseThroughDialog(&TForm1::Edit1Click, path);
+        chooseThroughDialog(&TForm1::Edit2Click, convertOutput);
+        if (Form1->Edit1->text() != path || Form1->Edit2->text() != convertOutput)
+            fail(QStringLiteral("the dialogs filled in %1 and %2")
+                     .arg(Form1->Edit1->text(), Form1->Edit2->text()));
 
         // The first pair fills caches and is not counted.
-        timeConvert(path, convertOutput);
+        timeConvert(convertOutput, input.watchGaps);
         timeSox(sox, path, soxOutput);
-        std::vector<double> convert;
-        std::vector<double> bare;
-        std::vector<double> ratios;
-        for (int i = 0; i < input.repetitions; ++i) {
-            convert.push_back(timeConvert(path, convertOutput));
+        std::vector<double> convert, bare, ratios, toSoxStart, afterSoxEnd, gaps;
+        for (int i = 0; i < input.pairs; ++i) {
+            const ConvertRun run = timeConvert(convertOutput, input.watchGaps);
+            convert.push_back(run.totalMs);
+            toSoxStart.push_back(run.toSoxStartMs);
+            afterSoxEnd.push_back(run.afterSoxEndMs);
+            gaps.push_back(run.longestGapMs);
             bare.push_back(timeSox(sox, path, soxOutput));
             ratios.push_back(convert.back() / bare.back());
         }
         QFile::remove(path);
 
-        const double convertMedian = median(convert);
-        const double bareMedian = median(bare);
+        const double ratio = median(convert) / median(bare);
         const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
-        std::printf("%-8s %5d %12.1f %12.1f %8.4f %11.4f %7.4f-%.4f\n", input.label,
-                    input.repetitions, convertMedian, bareMedian, convertMedian / bareMedian,
-                    median(ratios), *lowest, *highest);
+        std::printf("%-8s %5d %11.1f %11.1f %7.4f  <= %.2f %-6s %11.4f %7.4f-%.4f\n", input.label,
+                    input.pairs, median(convert), median(bare), ratio, input.aim,
+                    verdict(ratio, input.aim), median(ratios), *lowest, *highest);
         std::fflush(stdout);
-    }
-}
-
-void benchStartup()
-{
-    std::vector<double> fromSpawn;
-    std::vector<double> inProcess;
-    for (int i = 0; i < StartupRuns; ++i) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer clock;
-        clock.start();
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(StartupArgument)},
-                    QIODevice::ReadOnly);
-        if (!child.waitForStarted(-1))
-            fail(QStringLiteral("the start-up child did not start: %1").arg(child.errorString()));
-        while (!child.canReadLine() && child.waitForReadyRead(-1)) {
+        overheads.push_back({input.label, median(toSoxStart), median(afterSoxEnd)});
+        if (input.watchGaps) {
+            longestGap = *std::max_element(gaps.begin(), gaps.end());
+            medianGap = median(gaps);
         }
-        const double elapsed = milliseconds(clock);
-        bool ok = false;
-        const double reported = child.readLine().trimmed().toDouble(&ok);
-        child.waitForFinished(-1);
-        if (!ok || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            fail(QStringLiteral("the start-up child failed with exit status %1")
-                     .arg(child.exitCode()));
-        fromSpawn.push_back(elapsed);
-        inProcess.push_back(reported);
     }
-    std::printf("\nStart-up to the main window exposed, median of %d runs\n", StartupRuns);
-    std::printf("  from process start:          %8.1f ms\n", median(fromSpawn));
-    std::printf("  from the application object: %8.1f ms\n", median(inProcess));
+
+    std::printf("\nTime Convert adds outside SoX, medians\n");
+    std::printf("%-8s %20s %20s\n", "input", "click->soxStarted ms", "soxEnded->finished ms");
+    for (const Overhead &overhead : overheads)
+        std::printf("%-8s %20.2f %20.2f\n", overhead.label, overhead.toSoxStart,
+                    overhead.afterSoxEnd);
+    if (longestGap >= 0)
+        std::printf("\nLongest event-loop gap during the 10 min runs (1 ms precise timer, click "
+                    "to finished):\n  %.2f ms (max over runs; median of the runs' longest %.2f "
+                    "ms)  aim <= %.0f ms  %s\n",
+                    longestGap, medianGap, GapAimMs, verdict(longestGap, GapAimMs));
+    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // Runs without a display; a platform given explicitly is kept.
+    // Runs without a display; a platform given explicitly is kept. The
+    // children inherit the choice.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 2 && std::strcmp(argv[1], StartupArgument) == 0)
-        return timeStartup(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], ProgramArgument) == 0)
+        return programChild(argc, argv);
+    // Either part alone, by name; both without an argument.
+    const bool startup = argc == 1 || (argc == 2 && std::strcmp(argv[1], "startup") == 0);
+    const bool convert = argc == 1 || (argc == 2 && std::strcmp(argv[1], "convert") == 0);
+    if (!startup && !convert) {
+        std::fprintf(stderr, "usage: %s [startup | convert]\n", argv[0]);
+        return EXIT_FAILURE;
+    }
 
     TApplication application(argc, argv);
     application.Initialize();
     application.SetTitle(QStringLiteral("Wavoria"));
+    // Measured first, while this process is still idle and has no window.
+    if (startup)
+        benchStartup();
+    if (!convert)
+        return EXIT_SUCCESS;
+
     application.CreateForm(Form1);
     showExposed(Form1);
-    Form1->RadioButton2->setChecked(true);
-
     const QString sox = SoxCommand::findSox(StartDir);
     if (sox.isEmpty())
         fail(QStringLiteral("no sox in %1 or along PATH").arg(StartDir));
     benchConversions(sox);
-    benchStartup();
     return EXIT_SUCCESS;
 }
