@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -36,6 +37,10 @@ SoxConversion::SoxConversion(Request request, QObject *parent)
 
 SoxConversion::~SoxConversion()
 {
+    // A replace under way is let finish: the target is then the old file or
+    // the new one, never half of either.
+    if (m_replacing)
+        m_replacing->wait();
     if (m_process.state() != QProcess::NotRunning) {
         m_process.disconnect(this);
         m_process.kill();
@@ -143,13 +148,26 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
                tr("SoX reported success, but the file it wrote %1; %2.").arg(problem, untouched()));
     } else if (frames == 0) {
         finish(Outcome::NoSound, tr("The input holds no sound; %1.").arg(untouched()));
-    } else if (!m_target->replaceTarget()) {
-        finish(Outcome::NotReplaced, m_target->errorString());
-    } else if (const QString warned = warnings(); !warned.isEmpty()) {
-        finish(Outcome::ConvertedWithWarnings, warned);
     } else {
-        finish(Outcome::Converted, tr("Converted."));
+        replaceTarget();
     }
+}
+
+void SoxConversion::replaceTarget()
+{
+    // Flushing the file and its folder to the disk can take a large part of a
+    // second on a slow card; the window goes on painting meanwhile. Nothing
+    // else touches the staged target until the thread has ended.
+    m_replacing.reset(QThread::create([this] { m_replaced = m_target->replaceTarget(); }));
+    connect(m_replacing.get(), &QThread::finished, this, [this] {
+        if (!m_replaced)
+            finish(Outcome::NotReplaced, m_target->errorString());
+        else if (const QString warned = warnings(); !warned.isEmpty())
+            finish(Outcome::ConvertedWithWarnings, warned);
+        else
+            finish(Outcome::Converted, tr("Converted."));
+    });
+    m_replacing->start();
 }
 
 QString SoxConversion::untouched() const

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QThread>
 
 #include <memory>
 
@@ -79,6 +80,7 @@ private:
     void forwardLine(const QString &line);
     void processFinished(int exitCode, QProcess::ExitStatus status);
     void processError(QProcess::ProcessError error);
+    void replaceTarget();
     void finish(Outcome outcome, const QString &summary);
     // What became of the target: a failed run names what it left alone.
     QString untouched() const;
@@ -89,6 +91,8 @@ private:
     QProcess m_process;
     SoxOutputReader m_reader;
     std::unique_ptr<StagedTarget> m_target;
+    std::unique_ptr<QThread> m_replacing;
+    bool m_replaced = false;
     // The output's length worked out from what the input holds; 0 when the
     // input's header does not tell it.
     quint64 m_expectedFrames = 0;
