@@ -65,25 +65,28 @@ void type(const QString &text)
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
-// True once the screen has not changed for SettledMs: the chooser has loaded
-// its folder, shown its selection and taken in what was typed.
-class Settled {
-public:
-    bool operator()()
-    {
+// Waits until the screen has not changed for SettledMs, counted from this call
+// so that what was pressed just before has been drawn: the chooser has loaded
+// its folder, shown its selection and taken in what was typed. False if it
+// never settles.
+bool settle()
+{
+    QImage last;
+    QElapsedTimer still;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < Timeout) {
         const QImage now = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        if (now != m_last) {
-            m_last = now;
-            m_still.start();
-            return false;
+        if (now != last) {
+            last = now;
+            still.start();
+        } else if (still.elapsed() >= SettledMs) {
+            return true;
         }
-        return m_still.elapsed() >= SettledMs;
+        QTest::qWait(50);
     }
-
-private:
-    QImage m_last;
-    QElapsedTimer m_still;
-};
+    return false;
+}
 
 // The length of a sound file in seconds, as SoX reads it; -1 when it cannot.
 double seconds(const QString &path)
@@ -211,13 +214,12 @@ void TestGtkTheme::fileDialogs()
     QProcess program;
     const WId window = start(program, settings);
     QVERIFY(window);
-    Settled settled;
 
     click(window, InputField);
     QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("Open")).size(), 1, Timeout);
     keys(QStringLiteral("ctrl+l"));
     type(voice);
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), Timeout);
+    QVERIFY(settle());
     keys(QStringLiteral("Return"));
     QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Open")).isEmpty(), Timeout);
 
@@ -225,7 +227,7 @@ void TestGtkTheme::fileDialogs()
     QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("Save As")).size(), 1, Timeout);
     keys(QStringLiteral("ctrl+a"));
     type(folder.filePath(QStringLiteral("out/ring")));
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), Timeout);
+    QVERIFY(settle());
     keys(QStringLiteral("Return"));
     QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Save As")).isEmpty(), Timeout);
 
@@ -251,7 +253,7 @@ void TestGtkTheme::fileDialogs()
             click(window, dialog.field);
             QTRY_COMPARE_WITH_TIMEOUT(shown(dialog.title).size(), 1, Timeout);
             for (const QString &key : answer.split(QLatin1Char(' '))) {
-                QTRY_VERIFY_WITH_TIMEOUT(settled(), Timeout);
+                QVERIFY(settle());
                 keys(key);
             }
             QTRY_VERIFY_WITH_TIMEOUT(shown(dialog.title).isEmpty(), Timeout);
@@ -273,8 +275,7 @@ void TestGtkTheme::uncheckedRadioButtonOnDarkTheme()
     const WId window =
         start(program, QStringLiteral("gtk-cursor-blink=false"), QStringLiteral("Adwaita:dark"));
     QVERIFY(window);
-    Settled settled;
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), Timeout);
+    QVERIFY(settle());
 
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
     const int background = image.pixelColor(WindowBackground).lightness();
