@@ -91,7 +91,7 @@ int programChild(int argc, char *argv[])
 {
     TApplication application(argc, argv);
     application.setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
-    application.setDesktopFileName(QStringLiteral("org.wavoria.Wavoria"));
+    application.setDesktopFileName(QStringLiteral("org.wavoria.wavoria"));
     try {
         application.Initialize();
         application.SetTitle(QStringLiteral("Wavoria"));

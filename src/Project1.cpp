@@ -8,7 +8,7 @@ int main(int argc, char *argv[])
     TApplication application(argc, argv);
     application.setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
     // Lets Wayland compositors and docks match the window to the installed entry.
-    application.setDesktopFileName(QStringLiteral("org.wavoria.Wavoria"));
+    application.setDesktopFileName(QStringLiteral("org.wavoria.wavoria"));
     try {
         application.Initialize();
         application.SetTitle(QStringLiteral("Wavoria"));

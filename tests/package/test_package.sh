@@ -73,12 +73,12 @@ done
 root="$scratch/root"
 dpkg -x "$deb" "$root"
 expected="./usr/bin/wavoria
-./usr/share/applications/org.wavoria.Wavoria.desktop
+./usr/share/applications/org.wavoria.wavoria.desktop
 ./usr/share/doc/wavoria/changelog.gz
 ./usr/share/doc/wavoria/copyright
-./usr/share/icons/hicolor/scalable/apps/org.wavoria.Wavoria.svg
+./usr/share/icons/hicolor/scalable/apps/org.wavoria.wavoria.svg
 ./usr/share/man/man1/wavoria.1.gz
-./usr/share/metainfo/org.wavoria.Wavoria.metainfo.xml"
+./usr/share/metainfo/org.wavoria.wavoria.metainfo.xml"
 files=$(cd "$root" && find . ! -type d | sort)
 [ "$files" = "$expected" ] || fail "the package holds
 $files
@@ -109,7 +109,7 @@ entry=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
 entry_day=$(date -d "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Date | cut -d ' ' -f 2-4)" +%F)
 [ "$entry $entry_day" = "$version $released" ] ||
     fail "the changelog's latest entry is version $entry of $entry_day, not $version of $released"
-release=$(grep -m 1 '<release ' "$root/usr/share/metainfo/org.wavoria.Wavoria.metainfo.xml" | tr -s ' ')
+release=$(grep -m 1 '<release ' "$root/usr/share/metainfo/org.wavoria.wavoria.metainfo.xml" | tr -s ' ')
 [ "$release" = " <release version=\"$version\" date=\"$released\"/>" ] ||
     fail "the metainfo's latest release is \"$release\", not $version of $released"
 holder=$(sed -n 's/^Copyright: //p' "$doc/copyright")
@@ -125,7 +125,7 @@ done
 
 # The entry, the description and the icon as installed, and that they name
 # each other.
-desktop-file-validate "$root/usr/share/applications/org.wavoria.Wavoria.desktop" ||
+desktop-file-validate "$root/usr/share/applications/org.wavoria.wavoria.desktop" ||
     fail "desktop-file-validate"
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 
@@ -145,7 +145,7 @@ HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb \
 program=$!
 
 # The main window is mapped with the window class the desktop entry names.
-wm_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/org.wavoria.Wavoria.desktop")
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/org.wavoria.wavoria.desktop")
 window=""
 tries=0
 while [ -z "$window" ]; do

@@ -64,7 +64,7 @@ void TestWayland::programShowsItsWindow()
 
     bool shown = false;
     QTRY_VERIFY_WITH_TIMEOUT((shown = sceneGraph().contains(QStringLiteral(
-                                  "top-level window 'Wavoria' of org.wavoria.Wavoria")))
+                                  "top-level window 'Wavoria' of org.wavoria.wavoria")))
                                  || program.state() != QProcess::Running,
                              20000);
     QVERIFY2(shown, qPrintable(QStringLiteral("the program ended, printing: ")
