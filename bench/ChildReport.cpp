@@ -50,7 +50,8 @@ public:
         QCoreApplication::sendEvent(watched, event);
         const qint64 exposed = monotonicNs();
         qApp->removeEventFilter(this);
-        QTimer::singleShot(IdleMs, this, [exposed] {
+        const bool idle = QCoreApplication::arguments().contains(QString::fromLatin1(IdleArgument));
+        QTimer::singleShot(idle ? IdleMs : 0, this, [exposed] {
             const qint64 pss = procField("/proc/self/smaps_rollup", "Pss:");
             const qint64 rss = procField("/proc/self/status", "VmRSS:");
             std::printf("exposed %lld pss %lld rss %lld\n", static_cast<long long>(exposed),

@@ -14,11 +14,13 @@ namespace ChildReport {
 qint64 monotonicNs();
 
 // Once the window's first expose has been handled in full (painted and
-// flushed), waits IdleMs with the window shown, then prints one line,
-// "exposed <ns> pss <kB> rss <kB>", and quits the event loop. Call it before
-// the window is shown.
+// flushed), prints one line, "exposed <ns> pss <kB> rss <kB>", and quits the
+// event loop; started with IdleArgument, it first waits IdleMs with the window
+// shown, so that the memory is that of the idle program. Call it before the
+// window is shown.
 void reportWhenShown(QWidget *window);
 
+constexpr char IdleArgument[] = "--idle";
 constexpr int IdleMs = 1000;
 
 } // namespace ChildReport

@@ -33,11 +33,14 @@
 
 namespace {
 
-// Given as the only argument, makes the bench be the program for one start-up.
+// Given as the first argument, makes the bench be the program for one start-up.
 constexpr char ProgramArgument[] = "--program-child";
 constexpr char FloorExecutable[] = "wavoria_bench_floor";
-// Launches of each, after one pair that fills the caches and is not counted.
-constexpr int StartupLaunches = 20;
+// Launches of each, after one pair that fills the caches and is not counted:
+// many that end at once for the start-up, whose launches vary by tens of
+// percent, and a few that idle for the memory, which hardly varies.
+constexpr int StartupLaunches = 200;
+constexpr int MemoryLaunches = 10;
 constexpr int ChildTimeoutMs = 30000;
 constexpr int Rate = 16000;
 constexpr int ExposeTimeoutMs = 10000;
@@ -162,26 +165,35 @@ void benchStartup()
     if (!QFileInfo(floor).isExecutable())
         fail(QStringLiteral("no floor program at %1").arg(floor));
 
-    Figures program;
-    Figures plain;
     // The first pair only fills the caches; then the two alternate, each going
     // first in every other pair, so that neither always starts on the heels
     // of the other.
+    const auto alternate = [&](int launches, const QStringList &extra, Figures &program,
+                               Figures &plain) {
+        for (int i = 0; i < launches; ++i) {
+            if (i % 2) {
+                plain.add(launch(floor, extra));
+                program.add(launch(self, programArguments + extra));
+            } else {
+                program.add(launch(self, programArguments + extra));
+                plain.add(launch(floor, extra));
+            }
+        }
+    };
     launch(self, programArguments);
     launch(floor, {});
-    for (int i = 0; i < StartupLaunches; ++i) {
-        if (i % 2) {
-            plain.add(launch(floor, {}));
-            program.add(launch(self, programArguments));
-        } else {
-            program.add(launch(self, programArguments));
-            plain.add(launch(floor, {}));
-        }
-    }
+    Figures program;
+    Figures plain;
+    alternate(StartupLaunches, {}, program, plain);
+    Figures idleProgram;
+    Figures idlePlain;
+    alternate(MemoryLaunches, {QString::fromLatin1(ChildReport::IdleArgument)}, idleProgram,
+              idlePlain);
 
     std::printf("Start-up and idle memory against a plain Qt window (%s), medians of %d "
-                "launches each\n",
-                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")), StartupLaunches);
+                "launches each, and of %d for the memory\n",
+                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")), StartupLaunches,
+                MemoryLaunches);
     // Both are fresh processes: the program is this binary run as the
     // program's main (the same libraries as wavoria), the floor is linked
     // against Qt Widgets alone. PSS shares libraries out among every process
@@ -190,8 +202,8 @@ void benchStartup()
                 ProgramArgument, FloorExecutable);
     std::printf("  %-22s %10s %10s %3s %8s\n", "", "program", "floor", "", "ratio");
     printRow("spawn to first expose", "ms", program.startup, plain.startup, StartupAim);
-    printRow("RSS after 1 s idle", "kB", program.rss, plain.rss, MemoryAim);
-    printRow("PSS after 1 s idle", "kB", program.pss, plain.pss, 0);
+    printRow("RSS after 1 s idle", "kB", idleProgram.rss, idlePlain.rss, MemoryAim);
+    printRow("PSS after 1 s idle", "kB", idleProgram.pss, idlePlain.pss, 0);
     const auto [fastest, slowest] =
         std::minmax_element(program.startup.begin(), program.startup.end());
     const auto [floorFastest, floorSlowest] =
@@ -446,7 +458,7 @@ int main(int argc, char *argv[])
     // children inherit the choice.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 2 && std::strcmp(argv[1], ProgramArgument) == 0)
+    if (argc >= 2 && std::strcmp(argv[1], ProgramArgument) == 0)
         return programChild(argc, argv);
     // Either part alone, by name; both without an argument.
     const bool startup = argc == 1 || (argc == 2 && std::strcmp(argv[1], "startup") == 0);
