@@ -6,10 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-
 namespace {
 
 // Beside the target, so that its result is renamed rather than copied; a
@@ -26,16 +22,6 @@ QString resolved(const QString &path)
     for (int depth = 0; depth < 40 && file.isSymLink(); ++depth)
         file.setFile(file.symLinkTarget());
     return file.absoluteFilePath();
-}
-
-bool identify(const QString &path, quint64 *device, quint64 *inode)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
-    *device = status.st_dev;
-    *inode = status.st_ino;
-    return true;
 }
 
 } // namespace
@@ -76,11 +62,14 @@ bool StagedTarget::create()
                      QFileInfo::exists(m_folder) ? tr("Permission denied") : tr("No such folder"));
         return false;
     }
-    if (!identify(m_folder, &m_folderDevice, &m_folderInode)) {
+    const Platform::FileStatus folder = Platform::fileStatus(m_folder);
+    if (!folder.exists) {
         m_error = tr("Cannot create a file in %1: %2")
                       .arg(QDir::toNativeSeparators(m_folder), tr("No such folder"));
         return false;
     }
+    m_folderDevice = folder.device;
+    m_folderInode = folder.inode;
     m_mode = target.mode;
     m_group = target.group;
     // Renaming a new file over these would cut the target off from its other
@@ -112,9 +101,8 @@ bool StagedTarget::openStaged(QFile &file)
 
 bool StagedTarget::folderStillThere()
 {
-    quint64 device = 0;
-    quint64 inode = 0;
-    if (identify(m_folder, &device, &inode) && device == m_folderDevice && inode == m_folderInode)
+    const Platform::FileStatus folder = Platform::fileStatus(m_folder);
+    if (folder.exists && folder.device == m_folderDevice && folder.inode == m_folderInode)
         return true;
     m_error = tr("The folder %1 was moved or removed during the conversion; no file was written.")
                   .arg(QDir::toNativeSeparators(m_folder));
@@ -145,8 +133,7 @@ bool StagedTarget::replaceByRename(QFile &staged)
         Platform::setGroup(fd, m_group);
     if (!Platform::syncFile(fd)) {
         m_error = tr("The converted file could not be written to %1: %2")
-                      .arg(QDir::toNativeSeparators(m_target),
-                           QString::fromLocal8Bit(std::strerror(errno)));
+                      .arg(QDir::toNativeSeparators(m_target), Platform::lastErrorText());
         return false;
     }
     if (!m_staging.moveFileTo(m_final)) {

@@ -25,7 +25,7 @@ QString currentDirectory()
         if (errno != ERANGE)
             throw std::runtime_error(
                 QCoreApplication::translate("Platform", "The current directory cannot be read: %1")
-                    .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                    .arg(lastErrorText())
                     .toStdString());
         buffer.resize(buffer.size() * 2);
     }
@@ -41,11 +41,9 @@ bool sameFile(const QString &first, const QString &second)
 {
     if (first == second)
         return true;
-    struct stat a {};
-    struct stat b {};
-    return ::stat(QFile::encodeName(first).constData(), &a) == 0
-           && ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev
-           && a.st_ino == b.st_ino;
+    const FileStatus a = fileStatus(first);
+    const FileStatus b = fileStatus(second);
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
 FileStatus fileStatus(const QString &path)
@@ -68,6 +66,8 @@ FileStatus fileStatus(const QString &path)
     file.owner = status.st_uid;
     file.group = status.st_gid;
     file.links = status.st_nlink;
+    file.device = status.st_dev;
+    file.inode = status.st_ino;
     return file;
 }
 
@@ -103,6 +103,11 @@ bool setGroup(int fd, uint group)
 bool syncFile(int fd)
 {
     return ::fsync(fd) == 0;
+}
+
+QString lastErrorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 void prepareChild(QProcess &process, int inheritedHandle)

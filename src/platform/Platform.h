@@ -33,6 +33,9 @@ struct FileStatus {
     uint owner = 0;
     uint group = 0;
     quint64 links = 0;
+    // Which file it is: two paths with the same pair name one file.
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 FileStatus fileStatus(const QString &path);
 
@@ -46,6 +49,8 @@ bool setMode(int fd, uint mode);
 bool setGroup(int fd, uint group);
 // Writes an open file's contents to the disk.
 bool syncFile(int fd);
+// The system's words for why the last call that failed did.
+QString lastErrorText();
 
 // Makes the process's child end when it ends, however it ends, so that a
 // program killed outright leaves no SoX writing on; the child inherits the

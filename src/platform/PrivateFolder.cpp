@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrivateFolder.h"
 
+#include "Platform.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,11 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 int openFolder(const QByteArray &path)
 {
@@ -40,7 +36,7 @@ bool PrivateFolder::create(const QString &parent, const QString &prefix, const Q
     // mkdtemp makes it 0700, whatever the umask.
     if (::mkdtemp(name.data()) == nullptr) {
         m_error = QCoreApplication::translate("PrivateFolder", "Cannot create a file in %1: %2")
-                      .arg(QDir::toNativeSeparators(parent), systemError());
+                      .arg(QDir::toNativeSeparators(parent), Platform::lastErrorText());
         return false;
     }
     m_fd = openFolder(name);
@@ -51,7 +47,7 @@ bool PrivateFolder::create(const QString &parent, const QString &prefix, const Q
     struct stat status {};
     if (fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &status) != 0) {
         m_error = QCoreApplication::translate("PrivateFolder", "Cannot create a file in %1: %2")
-                      .arg(QDir::toNativeSeparators(parent), systemError());
+                      .arg(QDir::toNativeSeparators(parent), Platform::lastErrorText());
         if (fd >= 0)
             ::close(fd);
         if (m_fd >= 0)
@@ -92,7 +88,7 @@ bool PrivateFolder::openFile(QFile &file)
     if (fd < 0) {
         m_error = errno == ELOOP ? QCoreApplication::translate(
                       "PrivateFolder", "it is no longer the file created for it")
-                                 : systemError();
+                                 : Platform::lastErrorText();
         return false;
     }
     struct stat status {};
@@ -118,7 +114,7 @@ bool PrivateFolder::moveFileTo(const QString &path)
                       QFile::encodeName(path).constData())
                == 0)
         return true;
-    m_error = systemError();
+    m_error = Platform::lastErrorText();
     return false;
 }
 
