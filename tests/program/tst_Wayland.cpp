@@ -86,11 +86,8 @@ void TestWayland::failedConversionOpensItsConsole()
     const QString input = dir.filePath(QStringLiteral("voice.wav"));
     QVERIFY(writeFile(input, "RIFF"));
 
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(start.path()));
     TForm1 form;
-    form.DoCreate();
-    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(createIn(form, start.path()));
     form.Edit1->setText(input);
     form.Edit2->setText(dir.filePath(QStringLiteral("ring.wav")));
     form.show();

@@ -3,8 +3,10 @@
 
 #include "TestFiles.h"
 #include "vcl/TApplication.h"
+#include "vcl/TForm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
@@ -25,6 +27,18 @@
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
+
+// Creates the form as the program does when started in the given directory,
+// then makes the directory current before current again, as the file dialogs
+// move it elsewhere; false when either change fails.
+inline bool createIn(TForm &form, const QString &start)
+{
+    const QString before = QDir::currentPath();
+    if (!QDir::setCurrent(start))
+        return false;
+    form.DoCreate();
+    return QDir::setCurrent(before);
+}
 
 // The form's warning when the output would be the input.
 inline const QString SameFileWarning =

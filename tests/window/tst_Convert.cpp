@@ -76,7 +76,7 @@ class TestConvert : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup();
+    void init();
     void guardStopsConvert_data();
     void guardStopsConvert();
     void convertAgainAfterRefusalWritesNothing();
@@ -94,23 +94,12 @@ private slots:
     void endingTheProgramStopsSoX();
 
 private:
-    bool createIn(TForm1 &form, const QString &start);
     bool showWith(TForm1 &form, const QString &start, const Files &files);
     void leftAsItWas(TForm1 &form, const Files &files);
     QString convert(TForm1 &form);
 
     QTemporaryDir m_elsewhere;
 };
-
-// Makes the form's start directory the given one, then leaves it, as the
-// file dialogs do.
-bool TestConvert::createIn(TForm1 &form, const QString &start)
-{
-    if (!QDir::setCurrent(start))
-        return false;
-    form.DoCreate();
-    return QDir::setCurrent(m_elsewhere.path());
-}
 
 // The window shown, created in the start directory, with both files chosen.
 bool TestConvert::showWith(TForm1 &form, const QString &start, const Files &files)
@@ -150,10 +139,12 @@ QString TestConvert::convert(TForm1 &form)
     return QDir::currentPath();
 }
 
-void TestConvert::cleanup()
+void TestConvert::init()
 {
-    // Convert leaves the start directory current, and it goes with the test.
-    QDir::setCurrent(m_elsewhere.path());
+    // Each test begins where the file dialogs would have left the program, in
+    // a folder that is no start directory; an earlier test's Convert left its
+    // start directory current, and it went with that test.
+    QVERIFY(QDir::setCurrent(m_elsewhere.path()));
 }
 
 void TestConvert::guardStopsConvert_data()

@@ -53,11 +53,8 @@ void TestLanguage::speaks(const QString &language, const QString &outcome, const
     const QString input = dir.filePath(QStringLiteral("voice.wav"));
     QVERIFY(writeFile(input, "RIFF"));
 
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(start.path()));
     TForm1 form;
-    form.DoCreate();
-    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(createIn(form, start.path()));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 

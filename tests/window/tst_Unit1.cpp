@@ -252,11 +252,8 @@ void TestUnit1::startDirectory_data()
 void TestUnit1::startDirectory()
 {
     QFETCH(QString, directory);
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(directory));
     TForm1 form;
-    form.DoCreate();
-    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(createIn(form, directory));
     QCOMPARE(StartDir, QFileInfo(directory).canonicalFilePath());
 }
 
