@@ -23,6 +23,8 @@ TForm1::TForm1(QWidget *parent)
     : TForm(parent)
 {
     setupUi(this);
+    // The caption above the fields names the window's purpose.
+    Label1->setHeading(true);
 
     connect(this, &TForm::OnCreate, this, &TForm1::FormCreate);
     connect(Edit1, &TEdit::OnClick, this, &TForm1::Edit1Click);

@@ -214,6 +214,17 @@
     </message>
 </context>
 <context>
+    <name>TForm1</name>
+    <message>
+        <source>8 kilohertz</source>
+        <translation>8 Kilohertz</translation>
+    </message>
+    <message>
+        <source>16 kilohertz</source>
+        <translation>16 Kilohertz</translation>
+    </message>
+</context>
+<context>
     <name>TOpenDialog</name>
     <message>
         <source>Open</source>

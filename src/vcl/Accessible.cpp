@@ -2,13 +2,81 @@
 #include "Accessible.h"
 
 #include "TEdit.h"
+#include "TForm.h"
 #include "TLabel.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QShortcut>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace {
+
+// Where the items of a kind begin and end in a one-line text, from 0 to its
+// length: characters as the eye sees them, words with the stretches of spaces
+// or punctuation between them as items of their own, and sentences. Lines and
+// paragraphs are the one line. Qt 6.4's own lookups can loop for ever, on a
+// path for one.
+QList<int> itemEdges(const QString &text, QAccessible::TextBoundaryType boundary)
+{
+    QList<int> edges{0};
+    QTextBoundaryFinder::BoundaryType type = QTextBoundaryFinder::Grapheme;
+    switch (boundary) {
+    case QAccessible::CharBoundary:
+        break;
+    case QAccessible::WordBoundary:
+        type = QTextBoundaryFinder::Word;
+        break;
+    case QAccessible::SentenceBoundary:
+        type = QTextBoundaryFinder::Sentence;
+        break;
+    default:
+        if (!text.isEmpty())
+            edges << int(text.size());
+        return edges;
+    }
+    QTextBoundaryFinder finder(type, text);
+    constexpr auto wordEdge = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+    // The finder moves forward only and answers -1 past the end.
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        if (type != QTextBoundaryFinder::Word || at == text.size()
+            || (finder.boundaryReasons() & wordEdge))
+            edges << int(at);
+    }
+    return edges;
+}
+
+// The item of a kind that holds the offset, or the one before or after it
+// (step -1 or 1). Past the last character there is no character, but the last
+// word, sentence or line still ends there: a caret at the end is in it.
+QString textItem(const QString &text, int offset, int cursor,
+                 QAccessible::TextBoundaryType boundary, int step, int *startOffset, int *endOffset)
+{
+    // -1 stands for the end of the text, -2 for the caret.
+    if (offset == -1)
+        offset = int(text.size());
+    else if (offset == -2)
+        offset = cursor;
+    if (offset < 0 || offset > text.size()) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    const QList<int> edges = itemEdges(text, boundary);
+    const qsizetype items = edges.size() - 1;
+    qsizetype item = std::upper_bound(edges.cbegin(), edges.cend(), offset) - edges.cbegin() - 1;
+    if (item == items && items > 0 && boundary != QAccessible::CharBoundary)
+        --item;
+    item += step;
+    if (item < 0 || item >= items) {
+        *startOffset = *endOffset = item < 0 ? 0 : int(text.size());
+        return {};
+    }
+    *startOffset = edges.at(item);
+    *endOffset = edges.at(item + 1);
+    return text.mid(*startOffset, *endOffset - *startOffset);
+}
 
 // The keys of the shortcuts a control carries: they click it.
 QStringList shortcutKeys(const QWidget *widget)
@@ -170,9 +238,34 @@ public:
         control()->setCursorPosition(startIndex);
     }
 
-    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                             int *endOffset) const override
     {
-        *startOffset = *endOffset = offset;
+        return textItem(control()->displayText(), offset, control()->cursorPosition(), boundary, -1,
+                        startOffset, endOffset);
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                         int *endOffset) const override
+    {
+        return textItem(control()->displayText(), offset, control()->cursorPosition(), boundary, 0,
+                        startOffset, endOffset);
+    }
+
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                            int *endOffset) const override
+    {
+        return textItem(control()->displayText(), offset, control()->cursorPosition(), boundary, 1,
+                        startOffset, endOffset);
+    }
+
+    // The field has one look throughout: one run without attributes over the
+    // whole text. A run that ends where it starts makes a reader stop a
+    // character short.
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
         return {};
     }
 };
@@ -182,6 +275,20 @@ public:
     explicit LabelAccessible(TLabel *label)
         : ClickableAccessible(label, QAccessible::StaticText)
     {
+    }
+
+    QAccessible::Role role() const override
+    {
+        return control()->Heading() ? QAccessible::Heading : QAccessible::StaticText;
+    }
+
+    // A field's label opens what the field opens, so it names the field's keys.
+    QStringList keyBindingsForAction(const QString &name) const override
+    {
+        QStringList keys = ClickableAccessible::keyBindingsForAction(name);
+        if (name == pressAction() && keys.isEmpty() && control()->buddy())
+            keys = shortcutKeys(control()->buddy());
+        return keys;
     }
 
     QString text(QAccessible::Text kind) const override
@@ -214,6 +321,9 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new EditAccessible(edit);
     if (auto *label = qobject_cast<TLabel *>(object); label && className == QLatin1String("TLabel"))
         return new LabelAccessible(label);
+    // A form is a window of its own to a screen reader, not a pane within one.
+    if (auto *form = qobject_cast<TForm *>(object); form && className == QLatin1String("TForm"))
+        return new QAccessibleWidget(form, QAccessible::Window);
     return nullptr;
 }
 

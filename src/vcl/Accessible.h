@@ -4,9 +4,11 @@
 #include <QAccessibleInterface>
 
 // What assistive tools such as screen readers are told about the class
-// library's own controls. A field or label that answers a click offers it as
-// its press action, with the shortcut keys that do the same; a read-only
-// field's text can be read and selected but not changed through them.
+// library's own controls. A form is a window, and a label that heads it a
+// heading. A field or label that answers a click offers it as its press
+// action, with the shortcut keys that do the same (a field's label those of
+// its field); a read-only field's text can be read and selected but not
+// changed through them.
 namespace Accessible {
 
 QAccessibleInterface *factory(const QString &className, QObject *object);

@@ -15,6 +15,10 @@ public:
     int FontHeight() const;
     void setFontHeight(int height);
 
+    // Whether the label heads its form; screen readers then read it as a heading.
+    bool Heading() const { return m_heading; }
+    void setHeading(bool heading) { m_heading = heading; }
+
     // Fires the click event, as a click with the mouse does.
     void Click();
     // Whether anything answers a click.
@@ -26,4 +30,7 @@ signals:
 protected:
     bool event(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_heading = false;
 };

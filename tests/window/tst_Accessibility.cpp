@@ -4,8 +4,25 @@
 
 #include <QAccessible>
 #include <QTest>
+#include <QTranslator>
+
+#include <utility>
+
+Q_DECLARE_METATYPE(QAccessible::TextBoundaryType)
 
 namespace {
+
+// Where a text lookup found its item, start and end, for each offset in turn.
+using Spans = QList<std::pair<int, int>>;
+
+Spans everywhere(std::pair<int, int> span, int offsets)
+{
+    return Spans(offsets, span);
+}
+
+constexpr QAccessible::TextBoundaryType kinds[] = {
+    QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+    QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary};
 
 QAccessibleInterface *accessible(QObject *object)
 {
@@ -21,33 +38,77 @@ QAccessibleInterface *accessible(QObject *object)
 class TestAccessibility : public QObject {
     Q_OBJECT
 
+public:
+    enum Lookup { Before = -1, At = 0, After = 1 };
+    Q_ENUM(Lookup)
+
 private slots:
     void controlsAreNamed_data();
     void controlsAreNamed();
+    void rateDescriptionsFollowTheLanguage();
     void pathFieldsAreLabelled_data();
     void pathFieldsAreLabelled();
+    void textLookups_data();
+    void textLookups();
+    void textLookupsInAnEmptyField();
+    void textLookupsBeyondTheText();
+    void textIsOneAttributeRun_data();
+    void textIsOneAttributeRun();
     void toolsCannotWriteIntoPathFields();
     void actionsDoWhatClicksDo_data();
     void actionsDoWhatClicksDo();
     void disabledControlsOfferNoAction();
+    void ratesTakeAllFourArrows_data();
+    void ratesTakeAllFourArrows();
 };
+
+namespace {
+
+QString lookUp(QAccessibleTextInterface *text, TestAccessibility::Lookup lookup, int offset,
+               QAccessible::TextBoundaryType kind, int *start, int *end)
+{
+    switch (lookup) {
+    case TestAccessibility::Before:
+        return text->textBeforeOffset(offset, kind, start, end);
+    case TestAccessibility::At:
+        return text->textAtOffset(offset, kind, start, end);
+    case TestAccessibility::After:
+        return text->textAfterOffset(offset, kind, start, end);
+    }
+    return {};
+}
+
+} // namespace
 
 void TestAccessibility::controlsAreNamed_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("announced");
+    QTest::addColumn<QString>("description");
 
-    QTest::newRow("window") << "Form1" << QAccessible::Client << "Wavoria";
-    QTest::newRow("heading") << "Label1" << QAccessible::StaticText << "Wavoria für Siemens CX65";
-    QTest::newRow("input label") << "Label2" << QAccessible::StaticText << "Input";
-    QTest::newRow("output label") << "Label3" << QAccessible::StaticText << "Output";
-    QTest::newRow("info label") << "Label4" << QAccessible::StaticText << "?";
-    QTest::newRow("input field") << "Edit1" << QAccessible::EditableText << "Input";
-    QTest::newRow("output field") << "Edit2" << QAccessible::EditableText << "Output";
-    QTest::newRow("8 kHz") << "RadioButton1" << QAccessible::RadioButton << "8.000 kHz";
-    QTest::newRow("16 kHz") << "RadioButton2" << QAccessible::RadioButton << "16.000 kHz";
-    QTest::newRow("convert") << "Button1" << QAccessible::Button << "Convert";
+    QTest::newRow("window") << "Form1" << QAccessible::Window << "Wavoria"
+                            << "";
+    QTest::newRow("heading") << "Label1" << QAccessible::Heading << "Wavoria für Siemens CX65"
+                             << "";
+    QTest::newRow("input label") << "Label2" << QAccessible::StaticText << "Input"
+                                 << "";
+    QTest::newRow("output label") << "Label3" << QAccessible::StaticText << "Output"
+                                  << "";
+    QTest::newRow("info label") << "Label4" << QAccessible::StaticText << "?"
+                                << "";
+    QTest::newRow("input field") << "Edit1" << QAccessible::EditableText << "Input"
+                                 << "";
+    QTest::newRow("output field") << "Edit2" << QAccessible::EditableText << "Output"
+                                  << "";
+    // The caption stays the name; the description says it as words, not as
+    // "eight point zero zero zero K H Z".
+    QTest::newRow("8 kHz") << "RadioButton1" << QAccessible::RadioButton << "8.000 kHz"
+                           << "8 kilohertz";
+    QTest::newRow("16 kHz") << "RadioButton2" << QAccessible::RadioButton << "16.000 kHz"
+                            << "16 kilohertz";
+    QTest::newRow("convert") << "Button1" << QAccessible::Button << "Convert"
+                             << "";
 }
 
 void TestAccessibility::controlsAreNamed()
@@ -55,6 +116,7 @@ void TestAccessibility::controlsAreNamed()
     QFETCH(QString, name);
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, announced);
+    QFETCH(QString, description);
 
     TForm1 form;
     form.show();
@@ -65,7 +127,26 @@ void TestAccessibility::controlsAreNamed()
     QAccessibleInterface *interface = accessible(widget);
     QCOMPARE(interface->role(), role);
     QCOMPARE(interface->text(QAccessible::Name), announced);
+    QCOMPARE(interface->text(QAccessible::Description), description);
     QVERIFY(!interface->state().invisible);
+}
+
+// The descriptions are our own texts, in the user's language; the captions
+// stay as they are.
+void TestAccessibility::rateDescriptionsFollowTheLanguage()
+{
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral(":/i18n/wavoria_de.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&german));
+    TForm1 form;
+    QCoreApplication::removeTranslator(&german);
+
+    QAccessibleInterface *eight = accessible(form.RadioButton1);
+    QAccessibleInterface *sixteen = accessible(form.RadioButton2);
+    QCOMPARE(eight->text(QAccessible::Description), QStringLiteral("8 Kilohertz"));
+    QCOMPARE(sixteen->text(QAccessible::Description), QStringLiteral("16 Kilohertz"));
+    QCOMPARE(eight->text(QAccessible::Name), QStringLiteral("8.000 kHz"));
+    QCOMPARE(sixteen->text(QAccessible::Name), QStringLiteral("16.000 kHz"));
 }
 
 void TestAccessibility::pathFieldsAreLabelled_data()
@@ -114,6 +195,159 @@ void TestAccessibility::pathFieldsAreLabelled()
     QCOMPARE(labelled.constFirst().first, interface);
 }
 
+void TestAccessibility::textLookups_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QAccessible::TextBoundaryType>("kind");
+    QTest::addColumn<Lookup>("lookup");
+    QTest::addColumn<Spans>("spans"); // one for each offset from 0 to the end
+
+    // A path starts with a slash, not a word; a word lookup there used to
+    // loop for ever. Past the last character there is no character, but the
+    // caret there is still in the last word, sentence or line.
+    const QString path = QStringLiteral("/tmp/in.wav");
+    QTest::newRow("characters at, path")
+        << path << QAccessible::CharBoundary << At
+        << Spans{{0, 1}, {1, 2}, {2, 3}, {3, 4},  {4, 5},   {5, 6},
+                 {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11}, {11, 11}};
+    QTest::newRow("characters before, path")
+        << path << QAccessible::CharBoundary << Before
+        << Spans{{0, 0}, {0, 1}, {1, 2}, {2, 3}, {3, 4},  {4, 5},
+                 {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11}};
+    QTest::newRow("characters after, path")
+        << path << QAccessible::CharBoundary << After
+        << Spans{{1, 2}, {2, 3}, {3, 4},  {4, 5},   {5, 6},   {6, 7},
+                 {7, 8}, {8, 9}, {9, 10}, {10, 11}, {11, 11}, {11, 11}};
+    // The slashes and the dot between the words are items of their own.
+    QTest::newRow("words at, path") << path << QAccessible::WordBoundary << At
+                                    << Spans{{0, 1}, {1, 4}, {1, 4},  {1, 4},  {4, 5},  {5, 7},
+                                             {5, 7}, {7, 8}, {8, 11}, {8, 11}, {8, 11}, {8, 11}};
+    QTest::newRow("words before, path") << path << QAccessible::WordBoundary << Before
+                                        << Spans{{0, 0}, {0, 1}, {0, 1}, {0, 1}, {1, 4}, {4, 5},
+                                                 {4, 5}, {5, 7}, {7, 8}, {7, 8}, {7, 8}, {7, 8}};
+    QTest::newRow("words after, path")
+        << path << QAccessible::WordBoundary << After
+        << Spans{{1, 4}, {4, 5},  {4, 5},   {4, 5},   {5, 7},   {7, 8},
+                 {7, 8}, {8, 11}, {11, 11}, {11, 11}, {11, 11}, {11, 11}};
+    for (const auto &[kind, name] : {std::pair{QAccessible::SentenceBoundary, "sentences"},
+                                     std::pair{QAccessible::LineBoundary, "lines"},
+                                     std::pair{QAccessible::ParagraphBoundary, "paragraphs"},
+                                     std::pair{QAccessible::NoBoundary, "the whole text"}}) {
+        QTest::addRow("%s at, path", name) << path << kind << At << everywhere({0, 11}, 12);
+        QTest::addRow("%s before, path", name) << path << kind << Before << everywhere({0, 0}, 12);
+        QTest::addRow("%s after, path", name) << path << kind << After << everywhere({11, 11}, 12);
+    }
+
+    QTest::newRow("words at, a space between")
+        << QStringLiteral("ring tone.wav") << QAccessible::WordBoundary << At
+        << Spans{{0, 4}, {0, 4}, {0, 4},  {0, 4},   {4, 5},   {5, 9},   {5, 9},
+                 {5, 9}, {5, 9}, {9, 10}, {10, 13}, {10, 13}, {10, 13}, {10, 13}};
+    QTest::newRow("sentences at, two")
+        << QStringLiteral("Ring. Tone") << QAccessible::SentenceBoundary << At
+        << Spans{{0, 6},  {0, 6},  {0, 6},  {0, 6},  {0, 6}, {0, 6},
+                 {6, 10}, {6, 10}, {6, 10}, {6, 10}, {6, 10}};
+    // An accent typed as a letter and a combining mark is one character.
+    QTest::newRow("characters at, combining accent")
+        << QStringLiteral("e\u0301.wav") << QAccessible::CharBoundary << At
+        << Spans{{0, 2}, {0, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 6}};
+}
+
+// What a screen reader reads by character, word, sentence or line, at and
+// around each place in a path field.
+void TestAccessibility::textLookups()
+{
+    QFETCH(QString, text);
+    QFETCH(QAccessible::TextBoundaryType, kind);
+    QFETCH(Lookup, lookup);
+    QFETCH(Spans, spans);
+    QCOMPARE(spans.size(), text.size() + 1);
+
+    TForm1 form;
+    form.Edit1->setText(text);
+    QAccessibleTextInterface *field = accessible(form.Edit1)->textInterface();
+    for (int offset = 0; offset <= text.size(); ++offset) {
+        int start = -2;
+        int end = -2;
+        const QString found = lookUp(field, lookup, offset, kind, &start, &end);
+        const auto [expectedStart, expectedEnd] = spans.at(offset);
+        const QString where = QStringLiteral("at offset %1").arg(offset);
+        QVERIFY2(start == expectedStart && end == expectedEnd,
+                 qPrintable(QStringLiteral("%1: %2..%3, not %4..%5")
+                                .arg(where)
+                                .arg(start)
+                                .arg(end)
+                                .arg(expectedStart)
+                                .arg(expectedEnd)));
+        QCOMPARE(found, text.mid(start, end - start));
+    }
+}
+
+void TestAccessibility::textLookupsInAnEmptyField()
+{
+    TForm1 form;
+    QAccessibleTextInterface *field = accessible(form.Edit1)->textInterface();
+    for (QAccessible::TextBoundaryType kind : kinds) {
+        for (Lookup lookup : {Before, At, After}) {
+            int start = -2;
+            int end = -2;
+            QCOMPARE(lookUp(field, lookup, 0, kind, &start, &end), QString());
+            QCOMPARE(std::pair(start, end), std::pair(0, 0));
+        }
+    }
+}
+
+// -1 stands for the end of the text and -2 for the caret, as Qt's text
+// interface has it; any other offset outside the text finds nothing.
+void TestAccessibility::textLookupsBeyondTheText()
+{
+    TForm1 form;
+    const QString path = QStringLiteral("/music/song.wav");
+    form.Edit1->setText(path);
+    form.Edit1->setCursorPosition(7);
+    QAccessibleTextInterface *field = accessible(form.Edit1)->textInterface();
+    for (QAccessible::TextBoundaryType kind : kinds) {
+        for (Lookup lookup : {Before, At, After}) {
+            for (const auto &[offset, meaning] :
+                 {std::pair{-1, int(path.size())}, std::pair{-2, 7}}) {
+                int start = -3, end = -3, meantStart = -3, meantEnd = -3;
+                QCOMPARE(lookUp(field, lookup, offset, kind, &start, &end),
+                         lookUp(field, lookup, meaning, kind, &meantStart, &meantEnd));
+                QCOMPARE(std::pair(start, end), std::pair(meantStart, meantEnd));
+            }
+            for (int outside : {-3, int(path.size()) + 1}) {
+                int start = 0;
+                int end = 0;
+                QCOMPARE(lookUp(field, lookup, outside, kind, &start, &end), QString());
+                QCOMPARE(std::pair(start, end), std::pair(-1, -1));
+            }
+        }
+    }
+}
+
+void TestAccessibility::textIsOneAttributeRun_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a path") << QStringLiteral("/home/someone/in.wav");
+    QTest::newRow("empty") << QString();
+}
+
+// A reader reads a field run by run; a run that ends where it starts made it
+// stop a character short of the end.
+void TestAccessibility::textIsOneAttributeRun()
+{
+    QFETCH(QString, text);
+    TForm1 form;
+    form.Edit1->setText(text);
+    QAccessibleTextInterface *field = accessible(form.Edit1)->textInterface();
+    for (int offset : {0, int(text.size()) / 2, int(text.size())}) {
+        int start = -1;
+        int end = -1;
+        QCOMPARE(field->attributes(offset, &start, &end), QString());
+        QCOMPARE(std::pair(start, end), std::pair(0, int(text.size())));
+    }
+}
+
 // A path comes only from its dialog, whatever an assistive tool asks.
 void TestAccessibility::toolsCannotWriteIntoPathFields()
 {
@@ -141,9 +375,9 @@ void TestAccessibility::actionsDoWhatClicksDo_data()
     QTest::newRow("output field") << "Edit2"
                                   << "Save dialog" << QStringList{"Ctrl+S"};
     QTest::newRow("input label") << "Label2"
-                                 << "Open dialog" << QStringList{};
+                                 << "Open dialog" << QStringList{"Ctrl+O"};
     QTest::newRow("output label") << "Label3"
-                                  << "Save dialog" << QStringList{};
+                                  << "Save dialog" << QStringList{"Ctrl+S"};
     QTest::newRow("info label") << "Label4"
                                 << "Info box" << QStringList{"F1"};
     QTest::newRow("heading") << "Label1" << QString() << QStringList{};
@@ -197,6 +431,44 @@ void TestAccessibility::disabledControlsOfferNoAction()
     }
     QCoreApplication::processEvents();
     QCOMPARE(*watch.opened, QString());
+}
+
+void TestAccessibility::ratesTakeAllFourArrows_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("to");
+
+    QTest::newRow("Left from 16 kHz") << "RadioButton2" << Qt::Key_Left << "RadioButton1";
+    QTest::newRow("Up from 16 kHz") << "RadioButton2" << Qt::Key_Up << "RadioButton1";
+    QTest::newRow("Right from 8 kHz") << "RadioButton1" << Qt::Key_Right << "RadioButton2";
+    QTest::newRow("Down from 8 kHz") << "RadioButton1" << Qt::Key_Down << "RadioButton2";
+    QTest::newRow("Up on 8 kHz, the first") << "RadioButton1" << Qt::Key_Up << "RadioButton1";
+    QTest::newRow("Down on 16 kHz, the last") << "RadioButton2" << Qt::Key_Down << "RadioButton2";
+}
+
+// An arrow moves to the other rate and checks it, as the old class library's
+// radio buttons do with all four.
+void TestAccessibility::ratesTakeAllFourArrows()
+{
+    QFETCH(QString, from);
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, to);
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *start = form.findChild<TRadioButton *>(from);
+    auto *target = form.findChild<TRadioButton *>(to);
+    QVERIFY(start && target);
+    start->click();
+    start->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+
+    QTest::keyClick(start, key);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QVERIFY(target->isChecked());
+    QCOMPARE(form.RadioButton1->isChecked() + form.RadioButton2->isChecked(), 1);
 }
 
 WAVORIA_TEST_MAIN(TestAccessibility)
