@@ -202,8 +202,8 @@ void TestAccessibility::textLookups_data()
     QTest::addColumn<Lookup>("lookup");
     QTest::addColumn<Spans>("spans"); // one for each offset from 0 to the end
 
-    // A path starts with a slash, not a word; a word lookup there used to
-    // loop for ever. Past the last character there is no character, but the
+    // A path starts with a slash, not a word, where Qt's own word lookup
+    // loops for ever. Past the last character there is no character, but the
     // caret there is still in the last word, sentence or line.
     const QString path = QStringLiteral("/tmp/in.wav");
     QTest::newRow("characters at, path")
