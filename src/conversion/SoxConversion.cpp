@@ -5,18 +5,25 @@
 #include "WavFormat.h"
 #include "platform/Platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
-
-#include <cmath>
 
 namespace {
 
 constexpr int KillDelayMs = 3000;
 
-// Resampling rounds the length by a few samples either way.
-constexpr quint64 RoundingFrames = 64;
+// SoX's rate change rounds the new length to the nearest sample; one either
+// way allows for a half it rounds the other way.
+constexpr quint64 RoundingFrames = 1;
+
+// The length SoX's rate change makes of a length, a half rounded up, in
+// integers so that no length is too long for it.
+quint64 resampled(quint64 frames, quint64 from, quint64 to)
+{
+    return frames / from * to + (frames % from * to * 2 + from) / (from * 2);
+}
 
 } // namespace
 
@@ -68,7 +75,8 @@ void SoxConversion::start()
                    .arg(SoxCommand::searchedPlaces(m_request.startDirectory)));
         return;
     }
-    readInput();
+    if (!readInput())
+        return;
 
     m_target = std::make_unique<StagedTarget>(m_request.output);
     if (!m_target->create()) {
@@ -84,18 +92,36 @@ void SoxConversion::start()
     m_process.start(sox, arguments, QIODevice::ReadOnly);
 }
 
-void SoxConversion::readInput()
+bool SoxConversion::readInput()
 {
     const WavFormat input = WavFormat::read(m_request.input);
+    const QString name = QDir::toNativeSeparators(m_request.input);
+    // SoX would wait for a pipe's writer or read a device without end.
+    if (!input.otherKind.isEmpty()) {
+        finish(Outcome::InputRefused,
+               tr("%1 is %2, not a sound file; choose a WAV file.").arg(name, input.otherKind));
+        return false;
+    }
+    if (input.tooManyChunks) {
+        finish(Outcome::InputRefused,
+               tr("%1 holds more than %2 chunks before its sound, far more than a sound file "
+                  "has; choose a WAV file.")
+                   .arg(name)
+                   .arg(WavFormat::MaxChunks));
+        return false;
+    }
+    // SoX says why a file it cannot read cannot be read.
     if (!input.error.isEmpty())
-        return;
+        return true;
     // A size field that cannot be right would make SoX stop early or read on
     // for hours; a right one keeps it from reading the chunks after the sound.
     m_ignoreInputLength = input.length != WavFormat::Length::Consistent;
     m_inputCutShort = input.length == WavFormat::Length::PastEnd;
+    // SoX decodes every block to its end, so the result is judged by what it
+    // decodes, not by the fact chunk's count.
     if (input.frames > 0 && input.sampleRate > 0)
-        m_expectedFrames =
-            quint64(std::llround(double(input.frames) * m_request.rate / double(input.sampleRate)));
+        m_expectedFrames = resampled(input.frames, input.sampleRate, quint64(m_request.rate));
+    return true;
 }
 
 void SoxConversion::forwardLine(const QString &line)
@@ -194,12 +220,14 @@ QString SoxConversion::checkOutput(quint64 *frames) const
     if (!format.complete)
         return tr("is shorter than its header says");
     // A full disk, a cut-off write or SoX stopped early leave a whole file
-    // that holds less than the input.
+    // that holds less than the input. SoX pads the last block and counts
+    // what it wrote in the fact chunk.
+    const quint64 written = format.writtenFrames;
     const quint64 expected = m_expectedFrames ? m_expectedFrames : m_reader.announcedFrames();
     if (expected > 0
-        && (format.frames + RoundingFrames < expected || format.frames > expected + RoundingFrames))
-        return tr("holds %1 samples where the input makes %2").arg(format.frames).arg(expected);
-    *frames = format.frames;
+        && (written + RoundingFrames < expected || written > expected + RoundingFrames))
+        return tr("holds %1 samples where the input makes %2").arg(written).arg(expected);
+    *frames = written;
     return {};
 }
 

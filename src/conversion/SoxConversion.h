@@ -25,6 +25,8 @@ public:
         ConvertedWithWarnings,
         NoOutputChosen,
         OutputIsInput,
+        // An input that is no regular file, or whose header cannot be walked.
+        InputRefused,
         SoxNotFound,
         // A target that is no regular file, or write-protected.
         TargetRefused,
@@ -76,7 +78,8 @@ signals:
     void finished(SoxConversion::Outcome outcome, const QString &summary);
 
 private:
-    void readInput();
+    // False when the input is refused and the run has finished.
+    bool readInput();
     void forwardLine(const QString &line);
     void processFinished(int exitCode, QProcess::ExitStatus status);
     void processError(QProcess::ProcessError error);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WavFormat.h"
 
+#include "platform/Platform.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
@@ -33,54 +35,76 @@ bool looksLikeChunk(QIODevice &device, qint64 offset, qint64 fileSize)
     return offset + 8 + qint64(le32(header, 4)) <= fileSize;
 }
 
-// Samples per channel in a block of a block coding; 0 when the coding has no
-// blocks or its header does not allow one.
-quint64 samplesPerBlock(const WavFormat &format, quint16 extraSamplesPerBlock)
+// SoX's decoders take a block's samples as far as its bytes go: IMA ADPCM
+// keeps one sample per channel in a 4-byte header, then 8 per 4 bytes of
+// each channel.
+quint64 imaAdpcmSamples(quint64 bytes, quint64 channels)
+{
+    const quint64 word = 4 * channels;
+    return bytes < word ? 0 : (bytes - word) / word * 8 + 1;
+}
+
+// MS ADPCM keeps two samples per channel in a 7-byte header, then two per
+// byte.
+quint64 msAdpcmSamples(quint64 bytes, quint64 channels)
+{
+    const quint64 header = 7 * channels;
+    return bytes < header ? 0 : (bytes - header) * 2 / channels + 2;
+}
+
+// GSM 6.10 as WAV keeps two 160-sample frames in each 65-byte block, and a
+// block cut short decodes to nothing.
+constexpr quint64 GsmBlockBytes = 65;
+constexpr quint64 GsmBlockSamples = 320;
+
+// Samples per channel that SoX decodes from the data, whatever the fact
+// chunk says; 0 when SoX would refuse the coding's fields.
+quint64 decodedFrames(const WavFormat &format, quint16 samplesPerBlock)
 {
     const quint64 channels = format.channels;
+    const quint64 bytes = format.dataBytes;
+    const quint64 align = format.blockAlign;
     switch (format.formatTag) {
     case WavFormat::ImaAdpcm:
-        return (format.blockAlign / channels - 4) * 2 + 1;
-    case WavFormat::MsAdpcm:
+        return bytes / align * imaAdpcmSamples(align, channels)
+               + imaAdpcmSamples(bytes % align, channels);
+    case WavFormat::MsAdpcm: {
+        // SoX refuses blocks too small for their count, and takes no more
+        // from a block than the count, however much room is left.
+        const quint64 perBlock = samplesPerBlock;
+        if (align == 0 || perBlock > msAdpcmSamples(align, channels))
+            return 0;
+        return bytes / align * perBlock + qMin(perBlock, msAdpcmSamples(bytes % align, channels));
+    }
     case WavFormat::Gsm610:
-        return extraSamplesPerBlock;
-    default:
-        return 0;
+        // SoX reads no other block size.
+        return align == GsmBlockBytes ? bytes / GsmBlockBytes * GsmBlockSamples : 0;
+    default: {
+        // Frames of whole bytes, as SoX counts them, whatever the block
+        // alignment field says.
+        const quint64 frameBytes =
+            format.bitsPerSample % 8 == 0 ? channels * (format.bitsPerSample / 8) : align;
+        return frameBytes == 0 ? 0 : bytes / frameBytes;
     }
-}
-
-bool isBlockCoding(quint16 tag)
-{
-    return tag == WavFormat::ImaAdpcm || tag == WavFormat::MsAdpcm || tag == WavFormat::Gsm610;
-}
-
-void countFrames(WavFormat &format, quint16 extraSamplesPerBlock, bool haveFact, quint64 fact)
-{
-    if (format.blockAlign == 0 || format.channels == 0)
-        return;
-    if (!isBlockCoding(format.formatTag)) {
-        format.frames = format.dataBytes / format.blockAlign;
-        return;
     }
-    const quint64 perBlock = samplesPerBlock(format, extraSamplesPerBlock);
-    quint64 capacity = format.dataBytes / format.blockAlign * perBlock;
-    // IMA ADPCM decodes a last block that was cut short as far as it goes.
-    const quint64 rest = format.dataBytes % format.blockAlign;
-    if (format.formatTag == WavFormat::ImaAdpcm && rest > 4u * format.channels)
-        capacity += (rest / format.channels - 4) * 2 + 1;
-    // The fact chunk gives the exact count, unless it claims more than the
-    // blocks can hold.
-    format.frames = haveFact && fact <= capacity ? fact : capacity;
 }
 
 } // namespace
 
 WavFormat WavFormat::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    Platform::FileStatus status;
+    const int handle = Platform::openRegularFile(path, &status);
+    QFile file;
+    if (handle < 0 || !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         WavFormat format;
-        format.error = file.errorString();
+        if (status.exists && !status.regular) {
+            format.otherKind = status.kind;
+            format.error =
+                QCoreApplication::translate("WavFormat", "%1, not a regular file").arg(status.kind);
+        } else {
+            format.error = Platform::lastErrorText();
+        }
         return format;
     }
     return read(file);
@@ -104,9 +128,16 @@ WavFormat WavFormat::read(QIODevice &device)
     bool haveFormat = false;
     bool haveFact = false;
     quint64 fact = 0;
-    quint16 extraSamplesPerBlock = 0;
+    quint16 samplesPerBlock = 0;
     qint64 offset = 12;
-    while (offset + 8 <= fileSize) {
+    for (int chunks = 0; offset + 8 <= fileSize; ++chunks) {
+        if (chunks == MaxChunks) {
+            format.tooManyChunks = true;
+            format.error =
+                QCoreApplication::translate("WavFormat", "more than %1 chunks before the sound")
+                    .arg(MaxChunks);
+            return format;
+        }
         if (!device.seek(offset))
             break;
         const QByteArray header = device.read(8);
@@ -116,7 +147,7 @@ WavFormat WavFormat::read(QIODevice &device)
         const quint32 size = le32(header, 4);
         const qint64 body = offset + 8;
         if (id == "fmt ") {
-            const QByteArray fmt = device.read(qMin<qint64>(size, 22));
+            const QByteArray fmt = device.read(qMin<qint64>(size, 20));
             if (size < 16 || fmt.size() < 16) {
                 format.error = QCoreApplication::translate("WavFormat", "format chunk cut short");
                 return format;
@@ -126,9 +157,10 @@ WavFormat WavFormat::read(QIODevice &device)
             format.sampleRate = le32(fmt, 4);
             format.blockAlign = le16(fmt, 12);
             format.bitsPerSample = le16(fmt, 14);
-            // The samples per block that block codings keep after the basic fields.
-            if (fmt.size() >= 22 && le16(fmt, 16) >= 4)
-                extraSamplesPerBlock = le16(fmt, 20);
+            // Block codings keep their samples per block right after the
+            // size of their extra fields.
+            if (fmt.size() >= 20 && le16(fmt, 16) >= 2)
+                samplesPerBlock = le16(fmt, 18);
             if (format.channels == 0) {
                 format.error = QCoreApplication::translate("WavFormat", "no channels");
                 return format;
@@ -160,7 +192,10 @@ WavFormat WavFormat::read(QIODevice &device)
             format.dataBytes = format.length == Length::Consistent ? size : present;
             format.complete = format.length == Length::Consistent && body + qint64(size) <= riffEnd
                               && riffEnd <= fileSize;
-            countFrames(format, extraSamplesPerBlock, haveFact, fact);
+            format.frames = decodedFrames(format, samplesPerBlock);
+            // The fact chunk counts the samples before the last block's
+            // padding, unless it claims more than the data holds.
+            format.writtenFrames = haveFact && fact <= format.frames ? fact : format.frames;
             return format;
         }
         offset = body + qint64(size) + (size & 1);

@@ -40,14 +40,28 @@ struct WavFormat {
     // the file really holds.
     quint64 declaredDataBytes = 0;
     quint64 dataBytes = 0;
-    // Samples per channel in those bytes: the fact chunk's count where the
-    // data can hold it, else what whole frames or blocks hold; 0 when the
-    // coding does not tell.
+    // Samples per channel that SoX decodes from those bytes: whole frames,
+    // or every block to its end and a last block cut short as far as it
+    // goes, whatever the fact chunk says; 0 when the coding does not tell.
     quint64 frames = 0;
+    // Samples per channel its writer put in: the fact chunk's count where the
+    // data holds it, else frames. A block coder pads its last block, so this
+    // may be less than frames.
+    quint64 writtenFrames = 0;
     // The data chunk lies, as declared, inside both the RIFF size and the file.
     bool complete = false;
+    // For a path that names no regular file, what it names instead ("a named
+    // pipe"); nothing was read from it.
+    QString otherKind;
+    // More chunks before the sound than any WAV file has; the walk through
+    // them stopped there.
+    bool tooManyChunks = false;
     // Empty when the file is a WAV file with a format and a data chunk.
     QString error;
+
+    // The chunks looked at before the data chunk; every real file has far
+    // fewer, and a file of millions would hold the caller for seconds.
+    static constexpr int MaxChunks = 4096;
 
     static WavFormat read(const QString &path);
     static WavFormat read(QIODevice &device);

@@ -46,12 +46,11 @@ bool sameFile(const QString &first, const QString &second)
     return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
-FileStatus fileStatus(const QString &path)
+namespace {
+
+FileStatus statusOf(const struct stat &status)
 {
     FileStatus file;
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return file;
     file.exists = true;
     file.regular = S_ISREG(status.st_mode);
     if (S_ISDIR(status.st_mode))
@@ -69,6 +68,45 @@ FileStatus fileStatus(const QString &path)
     file.device = status.st_dev;
     file.inode = status.st_ino;
     return file;
+}
+
+} // namespace
+
+FileStatus fileStatus(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return statusOf(status);
+}
+
+int openRegularFile(const QString &path, FileStatus *status)
+{
+    // With O_NONBLOCK a named pipe opens at once instead of waiting for a
+    // writer; a regular file reads the same with it.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A socket, or a file the user may not read, is still told by its name.
+        const int error = errno;
+        *status = fileStatus(path);
+        errno = error;
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        *status = {};
+        errno = error;
+        return -1;
+    }
+    *status = statusOf(opened);
+    if (!status->regular) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool mayWrite(const QString &path)

@@ -39,6 +39,13 @@ struct FileStatus {
 };
 FileStatus fileStatus(const QString &path);
 
+// Opens a file for reading without waiting on it: a named pipe opened by name
+// waits for a writer, a device perhaps for its hardware. Returns the handle
+// of a regular file; else -1, with what the file is, as far as it can be
+// seen, in *status, and lastErrorText() saying why when it could not be
+// opened.
+int openRegularFile(const QString &path, FileStatus *status);
+
 // Whether the user may write to the file, or create files in the folder.
 bool mayWrite(const QString &path);
 uint userId();

@@ -13,6 +13,11 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstring>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +67,47 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
         files.insert(path, digest(path));
     }
     return files;
+}
+
+quint32 le32At(const QByteArray &wav, qsizetype at)
+{
+    return at + 4 <= wav.size() ? qFromLittleEndian<quint32>(wav.constData() + at) : 0;
+}
+
+// Where a chunk of a WAV file begins, walking its chunks; -1 when it has none.
+qsizetype chunkAt(const QByteArray &wav, const QByteArray &id)
+{
+    for (qsizetype at = 12; at + 8 <= wav.size();) {
+        if (wav.mid(at, 4) == id)
+            return at;
+        const quint32 size = le32At(wav, at + 4);
+        at += 8 + qsizetype(size) + (size & 1);
+    }
+    return -1;
+}
+
+// What SoX says it wrote into a file of a block coding: the fact chunk's
+// count and the bytes of its blocks. Read byte by byte, not through the
+// program's own reader.
+QString writtenCount(const QString &path)
+{
+    const QByteArray wav = contents(path);
+    const qsizetype fact = chunkAt(wav, "fact");
+    const qsizetype data = chunkAt(wav, "data");
+    if (fact < 0 || data < 0)
+        return QStringLiteral("no fact or data chunk");
+    return QStringLiteral("%1 samples in %2 bytes")
+        .arg(le32At(wav, fact + 8))
+        .arg(le32At(wav, data + 4));
+}
+
+// A WAV file whose data chunk is cut by a seventh, inside a block, with a
+// header that says so.
+QByteArray cutInsideLastBlock(const QByteArray &wav)
+{
+    const qsizetype data = chunkAt(wav, "data");
+    const quint32 kept = le32At(wav, data + 4) * 6 / 7;
+    return patched(patched(wav.left(data + 8 + kept), data + 4, kept), 4, quint32(data + kept));
 }
 
 double duration(const QString &path)
@@ -116,6 +162,8 @@ private slots:
     void failuresLeaveEverythingAsItWas();
     void judgedByWhatTheInputHolds_data();
     void judgedByWhatTheInputHolds();
+    void everyCodingAsSoxDecodesIt_data();
+    void everyCodingAsSoxDecodesIt();
     void refusesItsOwnInput_data();
     void refusesItsOwnInput();
     void failureWithoutTarget();
@@ -130,6 +178,9 @@ private:
     QString m_valid;
     QString m_long;
     QString m_square;
+    QString m_pipe;
+    QString m_socket;
+    QString m_manyChunks;
 };
 
 void TestSoxConversion::initTestCase()
@@ -154,6 +205,29 @@ void TestSoxConversion::initTestCase()
              QStringLiteral("440"), QStringLiteral("gain"), QStringLiteral("0")}));
     m_valid = m_dir.filePath(QStringLiteral("valid.wav"));
     QCOMPARE(convert({{}, m_input, m_valid, 16000}).outcome, Outcome::Converted);
+
+    // Inputs that are no regular files; opened as files they would hold the
+    // conversion for good, or SoX would read them without end.
+    m_pipe = m_dir.filePath(QStringLiteral("pipe.wav"));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_pipe).constData(), 0600), 0);
+    m_socket = m_dir.filePath(QStringLiteral("socket.wav"));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(m_socket);
+    QVERIFY(socketName.size() < qsizetype(sizeof address.sun_path));
+    std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+    QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ::close(listener);
+    // A valid file with more empty chunks before its sound than any real one.
+    const QByteArray wav = contents(m_input);
+    const qsizetype data = chunkAt(wav, "data");
+    const QByteArray padded =
+        wav.left(data) + (QByteArray("JUNK") + QByteArray(4, '\0')).repeated(WavFormat::MaxChunks)
+        + wav.mid(data);
+    m_manyChunks = m_dir.filePath(QStringLiteral("chunks.wav"));
+    QVERIFY(writeFile(m_manyChunks, patched(padded, 4, quint32(padded.size() - 8))));
 }
 
 void TestSoxConversion::convertsToImaAdpcm_data()
@@ -290,8 +364,21 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
         << "target.wav" << false << Outcome::Failed << "exit status 2";
     QTest::newRow("a missing input") << SoxKind::Installed << QByteArray() << "missing.wav"
                                      << "target.wav" << false << Outcome::Failed << "exit status";
-    QTest::newRow("a folder as input") << SoxKind::Installed << QByteArray() << "readonly"
-                                       << "target.wav" << false << Outcome::Failed << "exit status";
+    QTest::newRow("a folder as input")
+        << SoxKind::Installed << QByteArray() << "readonly"
+        << "target.wav" << false << Outcome::InputRefused << "is a folder, not a sound file";
+    QTest::newRow("a named pipe as input")
+        << SoxKind::Installed << QByteArray() << m_pipe << "target.wav" << false
+        << Outcome::InputRefused << "is a named pipe, not a sound file; choose a WAV file.";
+    QTest::newRow("a device as input")
+        << SoxKind::Installed << QByteArray() << "/dev/zero"
+        << "target.wav" << false << Outcome::InputRefused << "is a device, not a sound file";
+    QTest::newRow("a socket as input")
+        << SoxKind::Installed << QByteArray() << m_socket << "target.wav" << false
+        << Outcome::InputRefused << "is a socket, not a sound file";
+    QTest::newRow("an input with more chunks before its sound than any WAV file")
+        << SoxKind::Installed << QByteArray() << m_manyChunks << "target.wav" << false
+        << Outcome::InputRefused << "more than 4096 chunks before its sound";
     QTest::newRow("an empty input field")
         << SoxKind::Installed << QByteArray() << QString() << "target.wav" << false
         << Outcome::Failed << "exit status";
@@ -380,7 +467,8 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
     QVERIFY2(run.summary.contains(said), qPrintable(run.summary));
     QCOMPARE(snapshot(folder.path()), before);
     // Every failure after the target was looked at names it as kept.
-    if (outcome != Outcome::NoOutputChosen && outcome != Outcome::OutputNotCreated)
+    if (outcome != Outcome::NoOutputChosen && outcome != Outcome::OutputNotCreated
+        && outcome != Outcome::InputRefused)
         QVERIFY2(run.summary.contains(
                      QStringLiteral("the existing file %1 was kept").arg(folder.filePath(output))),
                  qPrintable(run.summary));
@@ -462,6 +550,118 @@ void TestSoxConversion::judgedByWhatTheInputHolds()
     // IMA ADPCM fills its last block of 505 samples.
     const qint64 written = samples(target);
     QVERIFY2(written >= frames && written < frames + 505, qPrintable(QString::number(written)));
+}
+
+void TestSoxConversion::everyCodingAsSoxDecodesIt_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("rate");
+
+    using Encoder = std::function<bool(const QString &source, const QString &file)>;
+    const auto bySox = [](const QStringList &options) -> Encoder {
+        return [options](const QString &source, const QString &file) {
+            return sox(QStringList{source} + options + QStringList{file});
+        };
+    };
+    const auto byFfmpeg = [](const QString &codec) -> Encoder {
+        return [codec](const QString &source, const QString &file) {
+            return QProcess::execute(QStringLiteral("ffmpeg"),
+                                     {QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                      QStringLiteral("-y"), QStringLiteral("-i"), source,
+                                      QStringLiteral("-c:a"), codec, file})
+                   == 0;
+        };
+    };
+    const Encoder byWavoria = [](const QString &source, const QString &file) {
+        return convert({{}, source, file, 16000}).outcome == Outcome::Converted;
+    };
+    struct Coding {
+        const char *name;
+        Encoder encode;
+        int rate;
+        int channels;
+        // Samples per channel in one of its blocks; for a coding without
+        // blocks, in one of the result's.
+        int blockSamples;
+        bool hasDataChunk = true;
+    };
+    const Coding codings[] = {
+        {"PCM 8-bit",
+         bySox({QStringLiteral("-e"), QStringLiteral("unsigned-integer"), QStringLiteral("-b"),
+                QStringLiteral("8")}),
+         22050, 1, 505},
+        {"PCM 16-bit", bySox({QStringLiteral("-b"), QStringLiteral("16")}), 44100, 2, 505},
+        {"PCM 24-bit", bySox({QStringLiteral("-b"), QStringLiteral("24")}), 48000, 2, 505},
+        {"PCM 32-bit", bySox({QStringLiteral("-b"), QStringLiteral("32")}), 16000, 1, 505},
+        {"float", bySox({QStringLiteral("-e"), QStringLiteral("floating-point")}), 44100, 2, 505},
+        {"u-law", bySox({QStringLiteral("-e"), QStringLiteral("u-law")}), 8000, 1, 505},
+        {"A-law", bySox({QStringLiteral("-e"), QStringLiteral("a-law")}), 8000, 1, 505},
+        {"IMA ADPCM in SoX's blocks", bySox({QStringLiteral("-e"), QStringLiteral("ima-adpcm")}),
+         22050, 2, 505},
+        {"IMA ADPCM in ffmpeg's blocks", byFfmpeg(QStringLiteral("adpcm_ima_wav")), 44100, 2, 1017},
+        {"IMA ADPCM made by Wavoria", byWavoria, 16000, 1, 505},
+        {"MS ADPCM in SoX's blocks", bySox({QStringLiteral("-e"), QStringLiteral("ms-adpcm")}),
+         16000, 1, 500},
+        {"MS ADPCM in ffmpeg's blocks", byFfmpeg(QStringLiteral("adpcm_ms")), 48000, 2, 1012},
+        {"GSM 6.10", bySox({QStringLiteral("-e"), QStringLiteral("gsm-full-rate")}), 8000, 1, 320},
+        // SoX reads it by its contents; the length is then the one SoX announces.
+        {"AIFF named .wav", bySox({QStringLiteral("-t"), QStringLiteral("aiff")}), 44100, 2, 505,
+         false},
+    };
+
+    const QDir folder(m_dir.filePath(QStringLiteral("codings")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    int made = 0;
+    const auto file = [&folder, &made] {
+        return folder.filePath(QStringLiteral("%1.wav").arg(++made));
+    };
+    for (const Coding &coding : codings) {
+        const int block = coding.blockSamples;
+        const std::pair<const char *, int> lengths[] = {
+            {"one block", block},
+            {"whole blocks", 3 * block},
+            {"whole blocks and one sample", 3 * block + 1},
+            {"an odd length", 2 * block + block / 3 * 2 + 1}};
+        QStringList inputs;
+        for (const auto &[lengthName, samples] : lengths) {
+            const QString source = file();
+            QVERIFY(sox({QStringLiteral("-r"), QString::number(coding.rate), QStringLiteral("-c"),
+                         QString::number(coding.channels), QStringLiteral("-n"),
+                         QStringLiteral("-b"), QStringLiteral("16"), source,
+                         QStringLiteral("synth"), QStringLiteral("%1s").arg(samples),
+                         QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("sine"),
+                         QStringLiteral("660"), QStringLiteral("vol"), QStringLiteral("0.5")}));
+            inputs << file();
+            QVERIFY2(coding.encode(source, inputs.last()), coding.name);
+        }
+        QStringList names{QLatin1String(lengths[0].first), QLatin1String(lengths[1].first),
+                          QLatin1String(lengths[2].first), QLatin1String(lengths[3].first)};
+        if (coding.hasDataChunk) {
+            inputs << file();
+            QVERIFY(writeFile(inputs.last(), cutInsideLastBlock(contents(inputs[1]))));
+            names << QStringLiteral("cut inside its last block");
+        }
+        for (qsizetype i = 0; i < inputs.size(); ++i)
+            for (const int rate : {8000, 16000})
+                QTest::addRow("%s, %s, %d kHz", coding.name, qPrintable(names[i]), rate / 1000)
+                    << inputs[i] << rate;
+    }
+}
+
+void TestSoxConversion::everyCodingAsSoxDecodesIt()
+{
+    QFETCH(QString, input);
+    QFETCH(int, rate);
+    QTemporaryDir scratch;
+    const QString ours = QDir(scratch.path()).filePath(QStringLiteral("ours.wav"));
+    const QString bare = QDir(scratch.path()).filePath(QStringLiteral("bare.wav"));
+
+    const Run run = convert({{}, input, ours, rate});
+    QVERIFY2(run.outcome == Outcome::Converted, qPrintable(run.summary));
+    QCOMPARE(phoneHeaderProblem(contents(ours), rate), QString());
+    QVERIFY(sox({input, QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
+                 QStringLiteral("1"), QStringLiteral("-e"), QStringLiteral("ima-adpcm"), bare}));
+    QCOMPARE(writtenCount(ours), writtenCount(bare));
 }
 
 void TestSoxConversion::refusesItsOwnInput_data()

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <utility>
+
 namespace {
 
 QByteArray le16(quint16 value)
@@ -41,10 +43,33 @@ QByteArray riff(const QByteArray &chunks, qint64 claimed = -1)
     return "RIFF" + le32(quint32(claimed < 0 ? chunks.size() + 4 : claimed)) + "WAVE" + chunks;
 }
 
-QByteArray pcmFormat(quint16 channels = 2, quint32 rate = 44100)
+QByteArray pcmFormat(quint16 channels = 2, quint32 rate = 44100, quint16 blockAlign = 4)
 {
     return chunk("fmt ", le16(WavFormat::Pcm) + le16(channels) + le32(rate)
-                             + le32(rate * channels * 2) + le16(channels * 2) + le16(16));
+                             + le32(rate * channels * 2) + le16(blockAlign) + le16(16));
+}
+
+// 256-byte blocks of 500 samples with the seven standard coefficient pairs,
+// as SoX writes them at 8 kHz.
+QByteArray msAdpcmFormat()
+{
+    QByteArray coefficients;
+    for (const auto &[first, second] :
+         {std::pair{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}})
+        coefficients += le16(quint16(first)) + le16(quint16(second));
+    return chunk("fmt ", le16(WavFormat::MsAdpcm) + le16(1) + le32(8000) + le32(4096) + le16(256)
+                             + le16(4) + le16(32) + le16(500) + le16(7) + coefficients);
+}
+
+QByteArray gsmFormat()
+{
+    return chunk("fmt ", le16(WavFormat::Gsm610) + le16(1) + le32(8000) + le32(1625) + le16(65)
+                             + le16(0) + le16(2) + le16(320));
+}
+
+QByteArray emptyChunks(int count)
+{
+    return chunk("JUNK", {}).repeated(count);
 }
 
 } // namespace
@@ -67,62 +92,87 @@ void TestWavFormat::read_data()
     QTest::addColumn<Length>("length");
     QTest::addColumn<quint64>("dataBytes");
     QTest::addColumn<quint64>("frames");
+    QTest::addColumn<quint64>("written"); // the frames its writer put in
 
     const QByteArray twoBlocks(512, 'a');
-    QTest::newRow("IMA ADPCM with a fact chunk")
+    QTest::newRow("IMA ADPCM blocks decode to their end, past the fact chunk's count")
         << riff(imaFormat() + chunk("fact", le32(1000)) + chunk("data", twoBlocks)) << "" << true
-        << Length::Consistent << quint64(512) << quint64(1000);
+        << Length::Consistent << quint64(512) << quint64(1010) << quint64(1000);
     QTest::newRow("without a fact chunk the blocks tell the length")
         << riff(imaFormat() + chunk("data", twoBlocks)) << "" << true << Length::Consistent
-        << quint64(512) << quint64(1010);
+        << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("a fact count more than the blocks hold is not believed")
         << riff(imaFormat() + chunk("fact", le32(0xFFFFFFFF)) + chunk("data", twoBlocks)) << ""
-        << true << Length::Consistent << quint64(512) << quint64(1010);
+        << true << Length::Consistent << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("a last block cut short holds what it holds")
         << riff(imaFormat() + chunk("data", QByteArray(256 + 104, 'a'))) << "" << true
-        << Length::Consistent << quint64(360) << quint64(505 + 201);
+        << Length::Consistent << quint64(360) << quint64(505 + 201) << quint64(505 + 201);
     QTest::newRow("an odd-sized chunk before the data is padded")
         << riff(imaFormat() + chunk("LIST", "abc") + chunk("data", twoBlocks)) << "" << true
-        << Length::Consistent << quint64(512) << quint64(1010);
+        << Length::Consistent << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("PCM frames are whole sample frames")
         << riff(pcmFormat() + chunk("data", QByteArray(4003, 'a'))) << "" << true
-        << Length::Consistent << quint64(4003) << quint64(1000);
+        << Length::Consistent << quint64(4003) << quint64(1000) << quint64(1000);
+    QTest::newRow("PCM frames are the bytes of its samples, whatever the block align says")
+        << riff(pcmFormat(2, 44100, 0) + chunk("data", QByteArray(4003, 'a'))) << "" << true
+        << Length::Consistent << quint64(4003) << quint64(1000) << quint64(1000);
+    QTest::newRow("MS ADPCM blocks hold the format's samples per block, past the fact count")
+        << riff(msAdpcmFormat() + chunk("fact", le32(700)) + chunk("data", twoBlocks)) << "" << true
+        << Length::Consistent << quint64(512) << quint64(1000) << quint64(700);
+    QTest::newRow("an MS ADPCM last block cut short holds two samples a byte after its header")
+        << riff(msAdpcmFormat() + chunk("data", QByteArray(256 + 57, 'a'))) << "" << true
+        << Length::Consistent << quint64(313) << quint64(500 + 102) << quint64(500 + 102);
+    QTest::newRow("GSM 6.10 blocks of 65 bytes hold 320 samples, one cut short none")
+        << riff(gsmFormat() + chunk("fact", le32(900))
+                + chunk("data", QByteArray(3 * 65 + 40, 'a')))
+        << "" << true << Length::Consistent << quint64(235) << quint64(960) << quint64(900);
+    QTest::newRow("4096 chunks, the data chunk among them, are walked")
+        << riff(pcmFormat() + emptyChunks(WavFormat::MaxChunks - 2)
+                + chunk("data", QByteArray(4000, 'a')))
+        << "" << true << Length::Consistent << quint64(4000) << quint64(1000) << quint64(1000);
+    QTest::newRow("one chunk more stops the walk")
+        << riff(pcmFormat() + emptyChunks(WavFormat::MaxChunks - 1)
+                + chunk("data", QByteArray(4000, 'a')))
+        << "more than 4096 chunks before the sound" << false << Length::Consistent << quint64(0)
+        << quint64(0) << quint64(0);
     QTest::newRow("data cut short of what its header says")
         << riff(imaFormat() + chunk("data", twoBlocks, 4096)) << "" << false << Length::PastEnd
-        << quint64(512) << quint64(1010);
+        << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("data size 0 with sound following")
         << riff(pcmFormat() + chunk("data", QByteArray(4000, 'a'), 0)) << "" << false
-        << Length::Unset << quint64(4000) << quint64(1000);
+        << Length::Unset << quint64(4000) << quint64(1000) << quint64(1000);
     QTest::newRow("data size 0 followed by another chunk")
         << riff(pcmFormat() + chunk("data", {}) + chunk("LIST", "INFOabcd")) << "" << true
-        << Length::Consistent << quint64(0) << quint64(0);
+        << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
     QTest::newRow("data size 0xFFFFFFFF, counted in 64 bits")
         << riff(imaFormat() + chunk("data", twoBlocks, 0xFFFFFFFF)) << "" << false
-        << Length::Unknown << quint64(512) << quint64(1010);
+        << Length::Unknown << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("RIFF size ending before the data")
         << riff(imaFormat() + chunk("data", twoBlocks), 100) << "" << false << Length::Consistent
-        << quint64(512) << quint64(1010);
+        << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("RIFF size beyond the end of the file")
         << riff(imaFormat() + chunk("data", twoBlocks), 100000) << "" << false << Length::Consistent
-        << quint64(512) << quint64(1010);
-    QTest::newRow("no RIFF header") << QByteArray("just some text\n") << "no RIFF WAVE header"
-                                    << false << Length::Consistent << quint64(0) << quint64(0);
-    QTest::newRow("no format chunk") << riff(chunk("data", twoBlocks)) << "no format chunk" << false
-                                     << Length::Consistent << quint64(0) << quint64(0);
+        << quint64(512) << quint64(1010) << quint64(1010);
+    QTest::newRow("no RIFF header")
+        << QByteArray("just some text\n") << "no RIFF WAVE header" << false << Length::Consistent
+        << quint64(0) << quint64(0) << quint64(0);
+    QTest::newRow("no format chunk")
+        << riff(chunk("data", twoBlocks)) << "no format chunk" << false << Length::Consistent
+        << quint64(0) << quint64(0) << quint64(0);
     QTest::newRow("no data chunk") << riff(imaFormat()) << "no data chunk" << false
-                                   << Length::Consistent << quint64(0) << quint64(0);
+                                   << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
     QTest::newRow("format chunk cut short")
         << riff(chunk("fmt ", le16(WavFormat::ImaAdpcm))) << "format chunk cut short" << false
-        << Length::Consistent << quint64(0) << quint64(0);
+        << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
     QTest::newRow("fact chunk cut off by the end of the file")
         << riff(imaFormat()) + "fact" + le32(4) + "ab"
-        << "no data chunk" << false << Length::Consistent << quint64(0) << quint64(0);
+        << "no data chunk" << false << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
     QTest::newRow("IMA ADPCM blocks too small for their header")
         << riff(chunk("fmt ", le16(WavFormat::ImaAdpcm) + le16(1) + le32(8000) + le32(4055)
                                   + le16(0) + le16(4))
                 + chunk("data", twoBlocks))
         << "IMA ADPCM blocks of 0 bytes hold no samples" << false << Length::Consistent
-        << quint64(0) << quint64(0);
+        << quint64(0) << quint64(0) << quint64(0);
 }
 
 void TestWavFormat::read()
@@ -133,6 +183,7 @@ void TestWavFormat::read()
     QFETCH(Length, length);
     QFETCH(quint64, dataBytes);
     QFETCH(quint64, frames);
+    QFETCH(quint64, written);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file.wav"));
@@ -147,6 +198,8 @@ void TestWavFormat::read()
     QCOMPARE(format.length, length);
     QCOMPARE(format.dataBytes, dataBytes);
     QCOMPARE(format.frames, frames);
+    QCOMPARE(format.writtenFrames, written);
+    QCOMPARE(format.tooManyChunks, error.startsWith(QLatin1String("more than")));
     if (error.isEmpty() && format.formatTag == WavFormat::ImaAdpcm) {
         QCOMPARE(format.channels, quint16(1));
         QCOMPARE(format.sampleRate, 8000u);
