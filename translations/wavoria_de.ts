@@ -177,6 +177,14 @@
         <source>; and </source>
         <translation>; und </translation>
     </message>
+    <message>
+        <source>%1 is %2, not a sound file; choose a WAV file.</source>
+        <translation>%1 ist %2, keine Tondatei; bitte eine WAV-Datei wählen.</translation>
+    </message>
+    <message>
+        <source>%1 holds more than %2 chunks before its sound, far more than a sound file has; choose a WAV file.</source>
+        <translation>%1 enthält vor dem Ton mehr als %2 Chunks, weit mehr als eine Tondatei hat; bitte eine WAV-Datei wählen.</translation>
+    </message>
 </context>
 <context>
     <name>StagedTarget</name>
@@ -267,6 +275,14 @@
     <message>
         <source>no format chunk</source>
         <translation>kein Format-Chunk</translation>
+    </message>
+    <message>
+        <source>%1, not a regular file</source>
+        <translation>%1, keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>more than %1 chunks before the sound</source>
+        <translation>mehr als %1 Chunks vor dem Ton</translation>
     </message>
 </context>
 </TS>

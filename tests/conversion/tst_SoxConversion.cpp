@@ -398,6 +398,15 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
         << SoxKind::StandIn
         << QByteArray("for last; do :; done; head -c 3000 \"$VALID\" >\"$last\"") << "input.wav"
         << "target.wav" << false << Outcome::BadOutput << "shorter than its header says";
+    // Ten samples at 44.1 kHz, four at 16 kHz: more than the rate change's rounding.
+    QTest::newRow("SoX reports success but writes a few samples fewer than the input makes")
+        << SoxKind::StandIn << QByteArray("exec \"$SOX\" \"$@\" trim 0 -10s") << "input.wav"
+        << "target.wav" << false << Outcome::BadOutput
+        << "holds 31996 samples where the input makes 32000";
+    QTest::newRow("SoX reports success but writes a few samples more than the input makes")
+        << SoxKind::StandIn << QByteArray("exec \"$SOX\" \"$@\" pad 0 10s") << "input.wav"
+        << "target.wav" << false << Outcome::BadOutput
+        << "holds 32004 samples where the input makes 32000";
     QTest::newRow("SoX reports success but writes no WAV file")
         << SoxKind::StandIn << QByteArray("for last; do :; done; echo text >\"$last\"")
         << "input.wav"

@@ -19,5 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (format.complete && !format.error.isEmpty())
         std::abort();
+    // What a writer says it put in never exceeds what the data decodes to.
+    if (format.writtenFrames > format.frames)
+        std::abort();
     return 0;
 }
