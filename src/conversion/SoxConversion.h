@@ -25,7 +25,8 @@ public:
         ConvertedWithWarnings,
         NoOutputChosen,
         OutputIsInput,
-        // An input that is no regular file, or whose header cannot be walked.
+        // An input that is no regular file, or has more chunks before its
+        // sound than any WAV file.
         InputRefused,
         SoxNotFound,
         // A target that is no regular file, or write-protected.

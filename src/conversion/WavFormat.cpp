@@ -95,8 +95,7 @@ WavFormat WavFormat::read(const QString &path)
 {
     Platform::FileStatus status;
     const int handle = Platform::openRegularFile(path, &status);
-    QFile file;
-    if (handle < 0 || !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (handle < 0) {
         WavFormat format;
         if (status.exists && !status.regular) {
             format.otherKind = status.kind;
@@ -107,6 +106,8 @@ WavFormat WavFormat::read(const QString &path)
         }
         return format;
     }
+    QFile file;
+    file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     return read(file);
 }
 

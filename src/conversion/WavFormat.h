@@ -59,7 +59,7 @@ struct WavFormat {
     // Empty when the file is a WAV file with a format and a data chunk.
     QString error;
 
-    // The chunks looked at before the data chunk; every real file has far
+    // The chunks walked, the data chunk included; every real file has far
     // fewer, and a file of millions would hold the caller for seconds.
     static constexpr int MaxChunks = 4096;
 
