@@ -632,7 +632,8 @@ void TestSoxConversion::everyCodingAsSoxDecodesIt_data()
             {"whole blocks and one sample", 3 * block + 1},
             {"an odd length", 2 * block + block / 3 * 2 + 1}};
         QStringList inputs;
-        for (const auto &[lengthName, samples] : lengths) {
+        QStringList names;
+        for (const auto &[name, samples] : lengths) {
             const QString source = file();
             QVERIFY(sox({QStringLiteral("-r"), QString::number(coding.rate), QStringLiteral("-c"),
                          QString::number(coding.channels), QStringLiteral("-n"),
@@ -641,10 +642,10 @@ void TestSoxConversion::everyCodingAsSoxDecodesIt_data()
                          QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("sine"),
                          QStringLiteral("660"), QStringLiteral("vol"), QStringLiteral("0.5")}));
             inputs << file();
-            QVERIFY2(coding.encode(source, inputs.last()), coding.name);
+            names << QLatin1String(name);
+            QVERIFY2(coding.encode(source, inputs.last()),
+                     qPrintable(QStringLiteral("%1 could not be made").arg(coding.name)));
         }
-        QStringList names{QLatin1String(lengths[0].first), QLatin1String(lengths[1].first),
-                          QLatin1String(lengths[2].first), QLatin1String(lengths[3].first)};
         if (coding.hasDataChunk) {
             inputs << file();
             QVERIFY(writeFile(inputs.last(), cutInsideLastBlock(contents(inputs[1]))));
