@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -350,9 +351,14 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
     QVERIFY(writeFile(folder.filePath(QStringLiteral("target.wav")), "the target as it was"));
     QVERIFY(writeFile(folder.filePath(QStringLiteral("locked.wav")), "RIFF", QFile::WriteOwner));
     QVERIFY(folder.mkdir(QStringLiteral("readonly")));
-    if (unwritableFolder)
+    // Writable again however the row ends, or the scratch folder cannot go.
+    const auto writableAgain = qScopeGuard([&folder] {
         QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
-                              QFile::ReadOwner | QFile::ExeOwner);
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (unwritableFolder)
+        QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
+                                      QFile::ReadOwner | QFile::ExeOwner));
     const bool root = ::geteuid() == 0;
     if (root && (unwritableFolder || input == QLatin1String("locked.wav")))
         QSKIP("file permissions do not hold for root");
@@ -370,8 +376,9 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
                           QByteArray("\x7f"
                                      "ELF junk"),
                           QFile::ReadOwner | QFile::ExeOwner));
-    qputenv("VALID", QFile::encodeName(m_valid));
-    qputenv("VICTIM", QFile::encodeName(folder.filePath(QStringLiteral("text.wav"))));
+    const ScopedVariable valid("VALID", QFile::encodeName(m_valid));
+    const ScopedVariable victim("VICTIM",
+                                QFile::encodeName(folder.filePath(QStringLiteral("text.wav"))));
 
     const QMap<QString, QByteArray> before = snapshot(folder.path());
     const Run run = convert({startDirectory, input.isEmpty() ? input : folder.filePath(input),
@@ -384,9 +391,6 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
         QVERIFY2(run.summary.contains(
                      QStringLiteral("the existing file %1 was kept").arg(folder.filePath(output))),
                  qPrintable(run.summary));
-    if (unwritableFolder)
-        QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestSoxConversion::judgedByWhatTheInputHolds_data()
@@ -540,11 +544,10 @@ void TestSoxConversion::folderMovedDuringTheRun()
 void TestSoxConversion::soxMissing()
 {
     QTemporaryDir empty;
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(empty.path()));
-    const Run run =
-        convert({empty.path(), m_input, m_dir.filePath(QStringLiteral("none.wav")), 8000});
-    qputenv("PATH", path);
+    const Run run = [&] {
+        const ScopedVariable path("PATH", QFile::encodeName(empty.path()));
+        return convert({empty.path(), m_input, m_dir.filePath(QStringLiteral("none.wav")), 8000});
+    }();
     QCOMPARE(run.outcome, Outcome::SoxNotFound);
     // Says where it looked.
     QVERIFY2(run.summary.contains(empty.path()), qPrintable(run.summary));
@@ -557,7 +560,7 @@ void TestSoxConversion::stopping()
     QTemporaryDir scratch;
     QVERIFY(placeSox(scratch.path(), "for last; do :; done; head -c 3000 \"$VALID\" "
                                      ">\"$last\"; exec sleep 30"));
-    qputenv("VALID", QFile::encodeName(m_valid));
+    const ScopedVariable valid("VALID", QFile::encodeName(m_valid));
     const QString target = QDir(scratch.path()).filePath(QStringLiteral("target.wav"));
     QVERIFY(writeFile(target, "the target as it was"));
 
