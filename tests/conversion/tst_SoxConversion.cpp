@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace {
@@ -65,12 +67,18 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     return files;
 }
 
-double duration(const QString &path)
+// The length soxi reads from a file in seconds; none when soxi fails, so that
+// two failures never compare as equal lengths.
+std::optional<double> duration(const QString &path)
 {
     QProcess soxi;
     soxi.start(QStringLiteral("soxi"), {QStringLiteral("-D"), path});
-    soxi.waitForFinished();
-    return soxi.readAllStandardOutput().trimmed().toDouble();
+    if (!soxi.waitForFinished() || soxi.exitStatus() != QProcess::NormalExit
+        || soxi.exitCode() != 0)
+        return std::nullopt;
+    bool read = false;
+    const double seconds = soxi.readAllStandardOutput().trimmed().toDouble(&read);
+    return read ? std::optional(seconds) : std::nullopt;
 }
 
 struct Run {
@@ -175,10 +183,16 @@ void TestSoxConversion::convertsToImaAdpcm()
     QCOMPARE(phoneHeaderProblem(contents(output), rate), QString());
     // IMA ADPCM fills its last block, so the length may grow by one block.
     const double blockSeconds = 505.0 / rate;
-    QVERIFY2(qAbs(duration(output) - duration(m_input)) <= blockSeconds,
-             qPrintable(QString::number(duration(output))));
+    const std::optional<double> made = duration(output);
+    const std::optional<double> given = duration(m_input);
+    QVERIFY2(made && given, "soxi cannot read the files");
+    QVERIFY2(qAbs(*made - *given) <= blockSeconds, qPrintable(QString::number(*made)));
     QCOMPARE(digest(m_input), before);
-    QVERIFY(!QFileInfo::exists(output + QStringLiteral(".part")));
+    // The staging folder went with the run.
+    QCOMPARE(QDir(m_dir.path())
+                 .entryList({QStringLiteral(".wavoria-*")},
+                            QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestSoxConversion::progressIsReported()

@@ -437,8 +437,9 @@ void TestConvert::oneRunAtATime()
         QVERIFY(control);
         QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(control);
         QVERIFY(interface);
-        if (QAccessibleActionInterface *actions = interface->actionInterface())
-            actions->doAction(QAccessibleActionInterface::pressAction());
+        QAccessibleActionInterface *actions = interface->actionInterface();
+        QVERIFY(actions);
+        actions->doAction(QAccessibleActionInterface::pressAction());
     } else if (ask == QLatin1String("click")) {
         QTest::mouseClick(form.Button1, Qt::LeftButton);
     } else if (ask == QLatin1String("space")) {
