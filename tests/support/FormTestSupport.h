@@ -18,8 +18,9 @@
 #include <functional>
 #include <memory>
 
-// Test programs run on the application object the program itself uses, so
-// that its exception box and message boxes are the real ones. Test mode keeps
+// Test programs run on the application object the program itself uses,
+// started as the program starts it, so that its exception box and message
+// boxes are the real ones. Test mode keeps
 // what the file dialogs remember out of the developer's own settings when a
 // test is run by hand; under ctest each test has a home of its own anyway.
 #define WAVORIA_TEST_MAIN(TestClass)                                                               \
@@ -28,7 +29,6 @@
         QStandardPaths::setTestModeEnabled(true);                                                  \
         TApplication application(argc, argv);                                                      \
         application.Initialize();                                                                  \
-        application.SetTitle(QStringLiteral("Wavoria"));                                           \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \
