@@ -25,10 +25,7 @@ TForm1::TForm1(QWidget *parent)
     setupUi(this);
     // The caption above the fields names the window's purpose.
     Label1->setHeading(true);
-    // Qt Designer keeps neither enumeration properties of a class it has no
-    // plugin for nor components that are no widgets, so these live here.
-    setBorderStyle(bsDialog);
-    setBorderIcons({biSystemMenu, biMinimize});
+    // Qt Designer keeps no component that is not a widget in a form.
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setFilter(QStringLiteral("wav Files|*.wav"));
