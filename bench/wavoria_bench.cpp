@@ -7,7 +7,6 @@
 #include "ChildReport.h"
 #include "ConsoleWindow.h"
 #include "Unit1.h"
-#include "WavoriaConfig.h"
 #include "conversion/SoxCommand.h"
 #include "conversion/SoxConversion.h"
 #include "vcl/TApplication.h"
@@ -93,11 +92,8 @@ const char *verdict(double value, double aim)
 int programChild(int argc, char *argv[])
 {
     TApplication application(argc, argv);
-    application.setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
-    application.setDesktopFileName(QStringLiteral("org.wavoria.wavoria"));
     try {
         application.Initialize();
-        application.SetTitle(QStringLiteral("Wavoria"));
         application.CreateForm(Form1);
         ChildReport::reportWhenShown(Form1);
         application.Run();
@@ -470,7 +466,6 @@ int main(int argc, char *argv[])
 
     TApplication application(argc, argv);
     application.Initialize();
-    application.SetTitle(QStringLiteral("Wavoria"));
     // Measured first, while this process is still idle and has no window.
     if (startup)
         benchStartup();

@@ -25,6 +25,15 @@ TForm1::TForm1(QWidget *parent)
     setupUi(this);
     // The caption above the fields names the window's purpose.
     Label1->setHeading(true);
+    // Qt Designer keeps no component that is not a widget in a form.
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFilter(QStringLiteral("wav Files|*.wav"));
+    OpenDialog1->setFilterIndex(0);
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setDefaultExt(QStringLiteral("wav"));
+    SaveDialog1->setFilter(QStringLiteral("wav Files|*.wav"));
 
     connect(this, &TForm::OnCreate, this, &TForm1::FormCreate);
     connect(Edit1, &TEdit::OnClick, this, &TForm1::Edit1Click);

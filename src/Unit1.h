@@ -5,19 +5,24 @@
 #include "conversion/SoxConversion.h"
 #include "ui_Unit1.h"
 #include "vcl/TForm.h"
+#include "vcl/TOpenDialog.h"
+#include "vcl/TSaveDialog.h"
 
 #include <QPointer>
 #include <QString>
 
 // The converter's one window: an input and an output file, chosen only through
 // the file dialogs, a rate, and Convert. Its components are those of its form
-// description, by name, as public members.
-class TForm1 : public TForm, public Ui::TForm1 {
+// description and its two dialog components, by name, as public members.
+class TForm1 : public TForm, public Ui::Form1 {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
+
+    TOpenDialog *OpenDialog1;
+    TSaveDialog *SaveDialog1;
 
     // The console of the latest Convert, while it is open.
     ConsoleWindow *Console() const { return m_console; }

@@ -29,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>Form1</name>
+    <message>
+        <source>8 kilohertz</source>
+        <translation>8 Kilohertz</translation>
+    </message>
+    <message>
+        <source>16 kilohertz</source>
+        <translation>16 Kilohertz</translation>
+    </message>
+</context>
+<context>
     <name>Platform</name>
     <message>
         <source>The current directory cannot be read: %1</source>
@@ -219,17 +230,6 @@
     <message>
         <source>The converted file could not be written to %1: %2</source>
         <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2</translation>
-    </message>
-</context>
-<context>
-    <name>TForm1</name>
-    <message>
-        <source>8 kilohertz</source>
-        <translation>8 Kilohertz</translation>
-    </message>
-    <message>
-        <source>16 kilohertz</source>
-        <translation>16 Kilohertz</translation>
     </message>
 </context>
 <context>

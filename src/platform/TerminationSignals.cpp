@@ -3,6 +3,7 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -17,8 +18,12 @@ int g_sockets[2] = {-1, -1};
 
 void onSignal(int signalNumber)
 {
+    // The signal can come between a failed call and its caller's look at
+    // errno, and the write fails once the event loop lags behind.
+    const int callersErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_sockets[0], &byte, 1);
+    errno = callersErrno;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Accessible.h"
 #include "Handler.h"
 #include "TForm.h"
+#include "WavoriaConfig.h"
 #include "platform/TerminationSignals.h"
 
 #include <QAccessible>
@@ -76,6 +77,12 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+    // The program's identity, the same for the program, its tests and the
+    // benchmark. The desktop file name lets Wayland compositors and docks
+    // match the window to the installed entry.
+    setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
+    setDesktopFileName(QStringLiteral("org.wavoria.wavoria"));
+    SetTitle(QStringLiteral("Wavoria"));
     // Forms are laid out for Windows fonts; these are metric-compatible, so
     // every caption keeps the room the layout gives it.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));

@@ -20,6 +20,8 @@ public:
     TApplication(int &argc, char **argv);
     ~TApplication() override;
 
+    // Sets the program's identity and title, the look its forms are laid out
+    // for, the termination signals and the translations.
     void Initialize();
 
     QString Title() const;

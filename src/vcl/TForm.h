@@ -4,7 +4,10 @@
 #include <QWidget>
 
 // A top-level form: its position, border and font height are settings of its
-// form description, and its creation event fires once it is fully built.
+// form description, and its creation event fires once it is fully built. The
+// description may give the border by its key names in a string
+// ("biSystemMenu|biMinimize"), which Qt converts: Qt Designer keeps no
+// enumeration of a class it has no plugin for.
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int Left READ Left WRITE setLeft)

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,9 +16,11 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+
 #include <unistd.h>
 
 namespace {
@@ -110,12 +113,18 @@ QByteArray cutInsideLastBlock(const QByteArray &wav)
     return patched(patched(wav.left(data + 8 + kept), data + 4, kept), 4, quint32(data + kept));
 }
 
-double duration(const QString &path)
+// The length soxi reads from a file in seconds; none when soxi fails, so that
+// two failures never compare as equal lengths.
+std::optional<double> duration(const QString &path)
 {
     QProcess soxi;
     soxi.start(QStringLiteral("soxi"), {QStringLiteral("-D"), path});
-    soxi.waitForFinished();
-    return soxi.readAllStandardOutput().trimmed().toDouble();
+    if (!soxi.waitForFinished() || soxi.exitStatus() != QProcess::NormalExit
+        || soxi.exitCode() != 0)
+        return std::nullopt;
+    bool read = false;
+    const double seconds = soxi.readAllStandardOutput().trimmed().toDouble(&read);
+    return read ? std::optional(seconds) : std::nullopt;
 }
 
 struct Run {
@@ -248,10 +257,16 @@ void TestSoxConversion::convertsToImaAdpcm()
     QCOMPARE(phoneHeaderProblem(contents(output), rate), QString());
     // IMA ADPCM fills its last block, so the length may grow by one block.
     const double blockSeconds = 505.0 / rate;
-    QVERIFY2(qAbs(duration(output) - duration(m_input)) <= blockSeconds,
-             qPrintable(QString::number(duration(output))));
+    const std::optional<double> made = duration(output);
+    const std::optional<double> given = duration(m_input);
+    QVERIFY2(made && given, "soxi cannot read the files");
+    QVERIFY2(qAbs(*made - *given) <= blockSeconds, qPrintable(QString::number(*made)));
     QCOMPARE(digest(m_input), before);
-    QVERIFY(!QFileInfo::exists(output + QStringLiteral(".part")));
+    // The staging folder went with the run.
+    QCOMPARE(QDir(m_dir.path())
+                 .entryList({QStringLiteral(".wavoria-*")},
+                            QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestSoxConversion::progressIsReported()
@@ -446,9 +461,14 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
     QVERIFY(writeFile(folder.filePath(QStringLiteral("target.wav")), "the target as it was"));
     QVERIFY(writeFile(folder.filePath(QStringLiteral("locked.wav")), "RIFF", QFile::WriteOwner));
     QVERIFY(folder.mkdir(QStringLiteral("readonly")));
-    if (unwritableFolder)
+    // Writable again however the row ends, or the scratch folder cannot go.
+    const auto writableAgain = qScopeGuard([&folder] {
         QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
-                              QFile::ReadOwner | QFile::ExeOwner);
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (unwritableFolder)
+        QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
+                                      QFile::ReadOwner | QFile::ExeOwner));
     const bool root = ::geteuid() == 0;
     if (root && (unwritableFolder || input == QLatin1String("locked.wav")))
         QSKIP("file permissions do not hold for root");
@@ -466,8 +486,9 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
                           QByteArray("\x7f"
                                      "ELF junk"),
                           QFile::ReadOwner | QFile::ExeOwner));
-    qputenv("VALID", QFile::encodeName(m_valid));
-    qputenv("VICTIM", QFile::encodeName(folder.filePath(QStringLiteral("text.wav"))));
+    const ScopedVariable valid("VALID", QFile::encodeName(m_valid));
+    const ScopedVariable victim("VICTIM",
+                                QFile::encodeName(folder.filePath(QStringLiteral("text.wav"))));
 
     const QMap<QString, QByteArray> before = snapshot(folder.path());
     const Run run = convert({startDirectory, input.isEmpty() ? input : folder.filePath(input),
@@ -481,9 +502,6 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
         QVERIFY2(run.summary.contains(
                      QStringLiteral("the existing file %1 was kept").arg(folder.filePath(output))),
                  qPrintable(run.summary));
-    if (unwritableFolder)
-        QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestSoxConversion::judgedByWhatTheInputHolds_data()
@@ -750,11 +768,10 @@ void TestSoxConversion::folderMovedDuringTheRun()
 void TestSoxConversion::soxMissing()
 {
     QTemporaryDir empty;
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(empty.path()));
-    const Run run =
-        convert({empty.path(), m_input, m_dir.filePath(QStringLiteral("none.wav")), 8000});
-    qputenv("PATH", path);
+    const Run run = [&] {
+        const ScopedVariable path("PATH", QFile::encodeName(empty.path()));
+        return convert({empty.path(), m_input, m_dir.filePath(QStringLiteral("none.wav")), 8000});
+    }();
     QCOMPARE(run.outcome, Outcome::SoxNotFound);
     // Says where it looked.
     QVERIFY2(run.summary.contains(empty.path()), qPrintable(run.summary));
@@ -767,7 +784,7 @@ void TestSoxConversion::stopping()
     QTemporaryDir scratch;
     QVERIFY(placeSox(scratch.path(), "for last; do :; done; head -c 3000 \"$VALID\" "
                                      ">\"$last\"; exec sleep 30"));
-    qputenv("VALID", QFile::encodeName(m_valid));
+    const ScopedVariable valid("VALID", QFile::encodeName(m_valid));
     const QString target = QDir(scratch.path()).filePath(QStringLiteral("target.wav"));
     QVERIFY(writeFile(target, "the target as it was"));
 

@@ -9,6 +9,7 @@
 set -eu
 program=$1
 here=$(dirname "$0")
+# shellcheck source=../support/drive-program.sh
 . "$here/../support/drive-program.sh"
 
 # A SoX that logs each run and goes on only once the test has pressed.

@@ -7,6 +7,7 @@
 set -eu
 program=$1
 signal=$2
+# shellcheck source=../support/drive-program.sh
 . "$(dirname "$0")/../support/drive-program.sh"
 
 # A SoX that writes part of its file, then works on until it is stopped.

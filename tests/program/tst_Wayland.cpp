@@ -90,8 +90,7 @@ void TestWayland::failedConversionOpensItsConsole()
     QVERIFY(createIn(form, start.path()));
     form.Edit1->setText(input);
     form.Edit2->setText(dir.filePath(QStringLiteral("ring.wav")));
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
 
     form.Button1->click();
     ConsoleWindow *console = nullptr;

@@ -6,23 +6,29 @@
 #include "vcl/TForm.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 
-// Test programs run on the application object the program itself uses, so
-// that its exception box and message boxes are the real ones.
+// Test programs run on the application object the program itself uses,
+// started as the program starts it, so that its exception box and message
+// boxes are the real ones. Test mode keeps
+// what the file dialogs remember out of the developer's own settings when a
+// test is run by hand; under ctest each test has a home of its own anyway.
 #define WAVORIA_TEST_MAIN(TestClass)                                                               \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
+        QStandardPaths::setTestModeEnabled(true);                                                  \
         TApplication application(argc, argv);                                                      \
         application.Initialize();                                                                  \
-        application.SetTitle(QStringLiteral("Wavoria"));                                           \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \
@@ -40,6 +46,22 @@ inline bool createIn(TForm &form, const QString &start)
     return QDir::setCurrent(before);
 }
 
+// Shows a window and waits until it is on the screen, as a user first sees
+// it; false when it never gets there.
+[[nodiscard]] inline bool showWindow(QWidget &window)
+{
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// Shows a window and makes it the active one, for tests that type into it.
+[[nodiscard]] inline bool showActiveWindow(QWidget &window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
+
 // The form's warning when the output would be the input.
 inline const QString SameFileWarning =
     QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
@@ -47,19 +69,48 @@ inline const QString SameFileWarning =
 
 // Answers the next modal window of type Modal once it is up: a dialog's exec()
 // blocks the caller, so the answer has to come from inside its event loop.
-// The answer is withdrawn when the returned watch goes.
+// The answer is withdrawn when the returned watch goes. A modal window of
+// another type that no watch answers would block its exec() until the test
+// times out; still up after the deadline, it is closed and the test fails
+// with its title.
 template <class Modal>
 [[nodiscard]] std::unique_ptr<QTimer> whenModal(std::function<void(Modal *)> answer)
 {
+    struct Unanswered {
+        QPointer<QWidget> window;
+        QDeadlineTimer deadline;
+    };
     auto poll = std::make_unique<QTimer>();
     QTimer *timer = poll.get();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (auto *modal = qobject_cast<Modal *>(QApplication::activeModalWidget());
-            modal && modal->isVisible()) {
+    const auto look = [timer, answer, unanswered = std::make_shared<Unanswered>()] {
+        QWidget *up = QApplication::activeModalWidget();
+        if (!up || !up->isVisible()) {
+            unanswered->window = nullptr;
+            return;
+        }
+        if (auto *modal = qobject_cast<Modal *>(up)) {
             timer->stop();
             answer(modal);
+            return;
         }
-    });
+        if (unanswered->window != up) {
+            *unanswered = {up, QDeadlineTimer(15000)};
+            return;
+        }
+        if (!unanswered->deadline.hasExpired())
+            return;
+        timer->stop();
+        const QString failure =
+            QStringLiteral("a %1 titled \"%2\" was up instead of a %3")
+                .arg(QLatin1String(up->metaObject()->className()), up->windowTitle(),
+                     QLatin1String(Modal::staticMetaObject.className()));
+        if (auto *dialog = qobject_cast<QDialog *>(up))
+            dialog->reject();
+        else
+            up->close();
+        QTest::qFail(qPrintable(failure), __FILE__, __LINE__);
+    };
+    QObject::connect(timer, &QTimer::timeout, timer, look);
     timer->start(10);
     return poll;
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shell functions for tests that drive the built program on an X server of
 # their own: a scratch folder, waiting without fixed sleeps, and choosing files
@@ -37,14 +38,18 @@ prepare() {
     chmod +x "$scratch/start/sox"
 }
 
+# The program's main window once it is mapped, else nothing.
+program_window() {
+    xdotool search --onlyvisible --name '^Wavoria$' 2>/dev/null | head -n 1
+}
+
 # Starts the program in the start folder and waits for its window.
 start_program() {
-    cd "$scratch/start"
-    HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" "$@" &
+    (cd "$scratch/start" && HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" exec "$@") &
     program_pid=$!
-    cd - >/dev/null
     # Mapped, not only created: a click on a window not yet shown is lost.
-    wait_for "window=\$(xdotool search --onlyvisible --name '^Wavoria\$' 2>/dev/null | head -n 1); [ -n \"\$window\" ]"
+    wait_for '[ -n "$(program_window)" ]'
+    window=$(program_window)
 }
 
 # Clicks the field at the height given, and names the file in the dialog

@@ -41,7 +41,6 @@ int main(int argc, char *argv[])
     const QDir pictures(arguments.at(4));
 
     application.Initialize();
-    application.SetTitle(QStringLiteral("Wavoria"));
     application.CreateForm(Form1);
     Form1->show();
     Form1->Edit1->setText(arguments.at(1));

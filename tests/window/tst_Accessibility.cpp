@@ -119,8 +119,7 @@ void TestAccessibility::controlsAreNamed()
     QFETCH(QString, description);
 
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     QWidget *widget = name == form.objectName() ? &form : form.findChild<QWidget *>(name);
     QVERIFY2(widget, qPrintable(name));
 
@@ -168,8 +167,7 @@ void TestAccessibility::pathFieldsAreLabelled()
     QFETCH(QString, label);
 
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     auto *edit = form.findChild<TEdit *>(field);
     auto *caption = form.findChild<TLabel *>(label);
     QVERIFY(edit && caption);
@@ -352,8 +350,7 @@ void TestAccessibility::textIsOneAttributeRun()
 void TestAccessibility::toolsCannotWriteIntoPathFields()
 {
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     const QString path = QStringLiteral("/music/song.wav");
     for (TEdit *field : {form.Edit1, form.Edit2}) {
         field->setText(path);
@@ -394,8 +391,7 @@ void TestAccessibility::actionsDoWhatClicksDo()
     TForm1 form;
     form.Edit1->setText(input);
     form.Edit2->setText(output);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     QWidget *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QAccessibleActionInterface *actions = accessible(control)->actionInterface();
@@ -418,8 +414,7 @@ void TestAccessibility::actionsDoWhatClicksDo()
 void TestAccessibility::disabledControlsOfferNoAction()
 {
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     const QString press = QAccessibleActionInterface::pressAction();
     const auto watch = closeNextDialog();
     for (QWidget *control : {static_cast<QWidget *>(form.Edit1), static_cast<QWidget *>(form.Edit2),

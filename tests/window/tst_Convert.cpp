@@ -106,10 +106,9 @@ bool TestConvert::showWith(TForm1 &form, const QString &start, const Files &file
 {
     if (!createIn(form, start))
         return false;
-    form.show();
     form.Edit1->setText(files.input);
     form.Edit2->setText(files.output);
-    return QTest::qWaitForWindowExposed(&form);
+    return showWindow(form);
 }
 
 // After a run that failed or was stopped: both files and the window's fields
@@ -422,8 +421,7 @@ void TestConvert::oneRunAtATime()
 
     TForm1 form;
     QVERIFY(createIn(form, start.path()));
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     form.Edit1->setText(input);
     form.Edit2->setText(target);
     form.Button1->setFocus();
@@ -439,8 +437,9 @@ void TestConvert::oneRunAtATime()
         QVERIFY(control);
         QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(control);
         QVERIFY(interface);
-        if (QAccessibleActionInterface *actions = interface->actionInterface())
-            actions->doAction(QAccessibleActionInterface::pressAction());
+        QAccessibleActionInterface *actions = interface->actionInterface();
+        QVERIFY(actions);
+        actions->doAction(QAccessibleActionInterface::pressAction());
     } else if (ask == QLatin1String("click")) {
         QTest::mouseClick(form.Button1, Qt::LeftButton);
     } else if (ask == QLatin1String("space")) {

@@ -55,8 +55,7 @@ void TestLanguage::speaks(const QString &language, const QString &outcome, const
 
     TForm1 form;
     QVERIFY(createIn(form, start.path()));
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
 
     const QList<QPair<QWidget *, QString>> captions = {
         {form.Label1, QStringLiteral("Wavoria für Siemens CX65")},

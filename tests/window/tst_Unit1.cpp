@@ -136,8 +136,7 @@ void TestUnit1::formDescription()
     QFETCH(bool, bold);
 
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     auto *widget = form.findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(widget->metaObject()->className(), className);
@@ -160,8 +159,7 @@ void TestUnit1::formDescription()
 void TestUnit1::windowIsFixedDialog()
 {
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Wavoria"));
     QCOMPARE(form.size(), QSize(231, 175));
     QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -190,8 +188,7 @@ void TestUnit1::captionsFit()
 {
     QFETCH(QString, name);
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     auto *widget = form.findChild<QWidget *>(name);
     const QString caption = widget->property("text").toString();
     const int needed = widget->fontMetrics().horizontalAdvance(caption);
@@ -217,9 +214,7 @@ void TestUnit1::captionsFit()
 void TestUnit1::focusAndTabOrder()
 {
     TForm1 form;
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(showActiveWindow(form));
     QTRY_COMPARE(QApplication::focusWidget(), form.Button1);
 
     const auto tabs = [&form](int count) {
@@ -312,7 +307,7 @@ void TestUnit1::fileDialogs()
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     TForm1 form;
-    form.show();
+    QVERIFY(showWindow(form));
     TEdit *field = output ? form.Edit2 : form.Edit1;
     const auto choose = [&form, output] {
         output ? form.Edit2Click() : form.Edit1Click();
@@ -340,8 +335,7 @@ void TestUnit1::fileDialogs()
 void TestUnit1::fileDialogsAreMadeWhenFirstOpened()
 {
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     // The components carry the form's settings before any dialog exists.
     QCOMPARE(form.OpenDialog1->Filter(), QStringLiteral("wav Files|*.wav"));
     QCOMPARE(form.OpenDialog1->FilterIndex(), 0);
@@ -384,8 +378,7 @@ void TestUnit1::labelsOpenTheirDialogs()
     QFETCH(QString, label);
     QFETCH(int, mode);
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     int opened = -1;
     const auto answer = whenModal<QFileDialog>([&opened](QFileDialog *dialog) {
         opened = dialog->acceptMode();
@@ -407,8 +400,7 @@ void TestUnit1::pathFieldsRefuseEditing()
 {
     QFETCH(QString, how);
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     const QString path = QStringLiteral("/music/song.wav");
     QApplication::clipboard()->setText(QStringLiteral("/elsewhere/other.wav"));
     if (QApplication::clipboard()->supportsSelection())
@@ -480,7 +472,7 @@ void TestUnit1::sameFileGuard()
     QDir().mkpath(m_dir.filePath(QStringLiteral("sub")));
 
     TForm1 form;
-    form.show();
+    QVERIFY(showWindow(form));
     form.Edit1->setText(input);
     const auto answer = answerFileDialog(output);
     const auto box = confirmNextBox();
@@ -500,7 +492,7 @@ void TestUnit1::inputChosenEqualToOutputRaisesNoWarning()
 {
     const QString file = m_dir.filePath(QStringLiteral("both.wav"));
     TForm1 form;
-    form.show();
+    QVERIFY(showWindow(form));
     form.Edit2->setText(file);
     const auto answer = answerFileDialog(file);
     const auto box = confirmNextBox();
@@ -513,8 +505,7 @@ void TestUnit1::inputChosenEqualToOutputRaisesNoWarning()
 void TestUnit1::informationBox()
 {
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(showWindow(form));
     const auto box = confirmNextBox();
     QTest::mouseClick(form.Label4, Qt::LeftButton);
     QVERIFY(box->shown);
@@ -572,9 +563,7 @@ void TestUnit1::keysOpenDialogs()
     TForm1 form;
     form.Edit1->setText(input);
     form.Edit2->setText(output);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(showActiveWindow(form));
     QWidget *target = focus.isEmpty() ? form.Button1 : form.findChild<QWidget *>(focus);
     QVERIFY(target);
     target->setFocus();
@@ -592,9 +581,7 @@ void TestUnit1::keysOpenDialogs()
 void TestUnit1::keysOfDisabledControlsDoNothing()
 {
     TForm1 form;
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(showActiveWindow(form));
     for (QWidget *control : {static_cast<QWidget *>(form.Edit1), static_cast<QWidget *>(form.Edit2),
                              static_cast<QWidget *>(form.Label4)})
         control->setEnabled(false);
