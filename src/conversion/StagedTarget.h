@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Handle.h"
+#include "platform/Platform.h"
 #include "platform/PrivateFolder.h"
 
 #include <QCoreApplication>
@@ -9,10 +11,14 @@
 
 // Where SoX writes instead of the chosen target, and how its checked result
 // then becomes the target. SoX writes into a file in a private folder that no
-// other user can reach, through a handle open since its creation; the result reaches the disk
-// before it takes the target's place, and the target keeps what it is: its permissions and group, a
-// symbolic link stays a link, and a file with other links, of another owner or in a folder where no
-// new file can be made is written in place. Nothing is left behind.
+// other user can reach, through a handle open since its creation; the result
+// reaches the disk before it takes the target's place, and the target keeps
+// what it is: its permissions, group, ACL and extended attributes; a symbolic
+// link stays a link; and a file with other links, of another owner or in a
+// folder where no new file can be made is written in place, its old contents
+// kept on the disk meanwhile. Nothing is left behind.
+// Not QSaveFile: SoX writes through an inherited handle, not a QIODevice; a
+// linked target is written in place; the group and the folder's fsync are kept.
 class StagedTarget {
     Q_DECLARE_TR_FUNCTIONS(StagedTarget)
 
@@ -45,23 +51,31 @@ public:
     bool folderStillThere();
 
     // Makes the staging file's contents the target's, durably; false, with
-    // errorString(), when it cannot, and the target is then as it was unless
-    // it is written in place.
+    // errorString(), when it cannot, which then says what became of the target.
     bool replaceTarget();
     void discard();
 
     QString errorString() const { return m_error; }
 
 private:
+    bool checkTarget(const Platform::FileStatus &target);
+    bool createStaging(int folderAccess);
     bool replaceByRename(QFile &staged);
     bool writeInPlace(QFile &staged);
+    QString cannotCreateIn(const QString &folder, int error) const;
+    QString notWritten(int error) const;
 
     QString m_target;
-    // The file the target names, past any symbolic links, and its folder.
+    // The file the target leads to, its real folder and its name there.
     QString m_final;
     QString m_folder;
+    QString m_name;
+    Platform::Handle m_folderHandle;
     quint64 m_folderDevice = 0;
     quint64 m_folderInode = 0;
+    // The target as it was seen before SoX ran.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
     uint m_mode = 0;
     uint m_group = 0;
     PrivateFolder m_staging;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WavFormat.h"
 
+#include "FileKindText.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -97,10 +98,10 @@ WavFormat WavFormat::read(const QString &path)
     const int handle = Platform::openRegularFile(path, &status);
     if (handle < 0) {
         WavFormat format;
-        if (status.exists && !status.regular) {
-            format.otherKind = status.kind;
-            format.error =
-                QCoreApplication::translate("WavFormat", "%1, not a regular file").arg(status.kind);
+        if (status.exists() && status.kind != Platform::FileKind::Regular) {
+            format.otherKind = fileKindText(status.kind);
+            format.error = QCoreApplication::translate("WavFormat", "%1, not a regular file")
+                               .arg(format.otherKind);
         } else {
             format.error = Platform::lastErrorText();
         }

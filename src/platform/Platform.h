@@ -6,7 +6,8 @@
 class QProcess;
 
 // What the program asks of the operating system about directories and files,
-// kept in one place.
+// kept in one place. Failures are told as the system's error numbers; the
+// rooms above word them.
 namespace Platform {
 
 // The process's current directory as an absolute path; throws
@@ -14,30 +15,40 @@ namespace Platform {
 // deleted.
 QString currentDirectory();
 
-// Makes a directory current; false when it cannot be.
+// Makes a directory current; false, with errno, when it cannot be.
 bool setCurrentDirectory(const QString &path);
 
-// Whether two path texts name the same file: the same text, or two names of
-// one existing file (a link, "." or "..", letter case on a file system that
-// ignores it).
+// The file a path leads to as the kernel follows it: its folder past every
+// symbolic link, then each link in its place read and a relative one joined
+// to the real folder that holds it. Also a file yet to be made, at the end
+// of a link that points nowhere yet. The one answer to both "which file will
+// be written" and "is that the input".
+QString resolvedPath(const QString &path);
+
+// Whether two path texts name the same file: the same text, the same file
+// once resolved, or two names of one existing file (a hard link, letter case
+// on a file system that ignores it).
 bool sameFile(const QString &first, const QString &second);
 
-// What the file system says of a file, following symbolic links.
+enum class FileKind { Missing, Regular, Folder, NamedPipe, Socket, Device, SymbolicLink };
+
+// What the file system says of a file itself, not following a link in its place.
 struct FileStatus {
-    bool exists = false;
-    bool regular = false;
-    // For a file that is not regular, what it is instead.
-    QString kind;
+    FileKind kind = FileKind::Missing;
     // The permission bits, set-id and sticky bits included.
     uint mode = 0;
     uint owner = 0;
     uint group = 0;
     quint64 links = 0;
+    qint64 size = 0;
     // Which file it is: two paths with the same pair name one file.
     quint64 device = 0;
     quint64 inode = 0;
+
+    bool exists() const { return kind != FileKind::Missing; }
 };
 FileStatus fileStatus(const QString &path);
+FileStatus fileStatus(int fd);
 
 // Opens a file for reading without waiting on it: a named pipe opened by name
 // waits for a writer, a device perhaps for its hardware. Returns the handle
@@ -46,17 +57,25 @@ FileStatus fileStatus(const QString &path);
 // opened.
 int openRegularFile(const QString &path, FileStatus *status);
 
-// Whether the user may write to the file, or create files in the folder.
-bool mayWrite(const QString &path);
+// 0 when the user may write to the file, or create files in the folder; else
+// why not, as an error number (EACCES, EROFS, ENOENT, ...).
+int writeAccess(const QString &path);
 uint userId();
-// The permission bits a new file of the user's gets, after the umask.
-uint newFileMode();
-// Gives an open file permission bits, or a group; false where the user may not.
+// Gives an open file permission bits, or a group; false, with errno, where
+// the user may not.
 bool setMode(int fd, uint mode);
 bool setGroup(int fd, uint group);
-// Writes an open file's contents to the disk.
+// Copies a file's extended attributes, its access ACL among them, to an open
+// file; false, with errno, when one could not be set (the rest still are).
+bool copyAttributes(const QString &from, int to);
+// Writes an open file's contents to the disk; false, with errno, when it cannot.
 bool syncFile(int fd);
-// The system's words for why the last call that failed did.
+// Whether a folder's files are held in memory only, and gone after a power cut.
+bool inMemory(const QString &folder);
+
+int lastError();
+// The system's words for an error number, or for why the last call that failed did.
+QString errorText(int error);
 QString lastErrorText();
 
 // Makes the process's child end when it ends, however it ends, so that a
@@ -66,9 +85,5 @@ void prepareChild(QProcess &process, int inheritedHandle = -1);
 
 // A name under which a process reaches its open file of that number.
 QString handlePath(int handle);
-
-// Writes a folder's entries to the disk, so that a file renamed in it keeps
-// its new name after a power cut; false when it cannot.
-bool syncDirectory(const QString &path);
 
 } // namespace Platform

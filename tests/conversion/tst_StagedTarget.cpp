@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "RerunRow.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -26,14 +30,27 @@ enum class Target {
     New,
     Private,
     GroupReadable,
+    SetGroupIdWithAcl,
     SymbolicLink,
+    LinkThroughDotDot,
     SecondHardLink,
     Fifo,
     ReadOnly,
     OtherUsersReadOnly,
     OtherUsersWritable,
     InReadOnlyFolder,
+    SwappedForLink,
+    NameTooLong,
+    OnFullDrive,
+    OnReadOnlyDrive,
+    DriveFillsDuringWrite,
 };
+
+// The rows that make a drive of their own, a small tmpfs.
+bool mountsDrive(Target target)
+{
+    return target == Target::OnFullDrive || target == Target::OnReadOnlyDrive;
+}
 
 struct Outcome {
     int exitCode = -1;
@@ -75,10 +92,43 @@ bool isGone(pid_t pid)
     return stat.contains(") Z ");
 }
 
-QStringList stagingIn(const QString &folder)
+bool tracerWorks()
 {
-    return QDir(folder).entryList({QStringLiteral(".wavoria-*")},
-                                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) == 0;
+}
+
+QString aclOf(const QString &path)
+{
+    QProcess getfacl;
+    getfacl.start(QStringLiteral("getfacl"), {"--omit-header", "--numeric", path});
+    getfacl.waitForFinished();
+    return getfacl.exitCode() == 0 ? QString::fromLocal8Bit(getfacl.readAllStandardOutput())
+                                   : QString();
+}
+
+QByteArray attribute(const QString &path, const char *name)
+{
+    char value[256];
+    const ssize_t length =
+        ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return length < 0 ? QByteArray() : QByteArray(value, length);
+}
+
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs drive {};
+    ::statvfs(QFile::encodeName(folder).constData(), &drive);
+    return qint64(drive.f_bavail) * qint64(drive.f_frsize);
+}
+
+// The index of the first line from a trace's line from on that matches.
+qsizetype findCall(const QStringList &calls, const QString &pattern, qsizetype from)
+{
+    const QRegularExpression call(pattern);
+    for (qsizetype i = qMax<qsizetype>(from, 0); i < calls.size(); ++i)
+        if (call.match(calls.at(i)).hasMatch())
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -94,12 +144,15 @@ private slots:
     void initTestCase();
     void targets_data();
     void targets();
+    void resultReachesTheDiskBeforeItsName_data();
     void resultReachesTheDiskBeforeItsName();
+    void oldContentsOutliveAnInterruptedRewrite();
     void soxEndsWithTheProgram();
 
 private:
     QTemporaryDir m_dir;
     QString m_input;
+    QString m_longer;
     QString m_helper;
 };
 
@@ -114,6 +167,11 @@ void TestStagedTarget::initTestCase()
                                                 "synth", "0.5", "sine", "440"}),
              0);
     QVERIFY(QFile::setPermissions(m_input, QFile::permissions(m_input) | QFile::ReadOther));
+    // Three seconds of stereo at 44.1 kHz: a result of several pages.
+    m_longer = m_dir.filePath(QStringLiteral("longer.wav"));
+    QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "44100", "-c", "2", m_longer,
+                                                "synth", "3", "sine", "440"}),
+             0);
     m_helper = m_dir.filePath(QStringLiteral("helper"));
     QVERIFY(QFile::copy(helper(), m_helper));
 }
@@ -130,8 +188,12 @@ void TestStagedTarget::targets_data()
         << Target::Private << false << true << "Converted";
     QTest::newRow("an existing file of mode 0640 and another group")
         << Target::GroupReadable << false << true << "Converted";
+    QTest::newRow("a set-group-ID file with an ACL entry and an extended attribute")
+        << Target::SetGroupIdWithAcl << false << true << "Converted";
     QTest::newRow("a symbolic link to a file elsewhere")
         << Target::SymbolicLink << false << true << "Converted";
+    QTest::newRow("a link whose .. leads on from the real folder of the link, not the input")
+        << Target::LinkThroughDotDot << false << true << "Converted";
     QTest::newRow("a file with a second hard link")
         << Target::SecondHardLink << false << true << "Converted";
     QTest::newRow("a named pipe") << Target::Fifo << false << false << "a named pipe";
@@ -142,6 +204,16 @@ void TestStagedTarget::targets_data()
         << Target::OtherUsersWritable << true << true << "Converted";
     QTest::newRow("a writable file in a folder we may not write")
         << Target::InReadOnlyFolder << true << true << "Converted";
+    QTest::newRow("a hard-linked file swapped for a link to a private file during the run")
+        << Target::SwappedForLink << false << false << "was replaced by another file";
+    QTest::newRow("a name longer than the drive holds")
+        << Target::NameTooLong << false << false << "cannot hold a file of that name";
+    QTest::newRow("a hard-linked file on a drive with room for the result, not for the rewrite")
+        << Target::OnFullDrive << false << false << "not enough room";
+    QTest::newRow("a file on a drive mounted read-only")
+        << Target::OnReadOnlyDrive << false << false << "mounted read-only";
+    QTest::newRow("a hard-linked file on a drive that fills during the rewrite")
+        << Target::DriveFillsDuringWrite << false << false << "not enough room";
 }
 
 void TestStagedTarget::targets()
@@ -151,16 +223,47 @@ void TestStagedTarget::targets()
     QFETCH(bool, converted);
     QFETCH(QString, said);
     const bool root = ::geteuid() == 0;
-    if (asNobody && !root)
+    // A user mounts a drive in namespaces of its own, as root there.
+    if (mountsDrive(target) && !root) {
+        if (QProcess::execute(QStringLiteral("unshare"), {"--map-root-user", "--mount", "true"})
+            != 0)
+            QSKIP("mounting a drive needs root or user namespaces");
+        WAVORIA_RERUN_ROW({QStringLiteral("unshare"), QStringLiteral("--map-root-user"),
+                           QStringLiteral("--mount")});
+    }
+    if ((target == Target::OtherUsersReadOnly || target == Target::OtherUsersWritable) && !root)
         QSKIP("making another user's files needs root");
+    if (target == Target::DriveFillsDuringWrite && !tracerWorks())
+        QSKIP("strace cannot trace here");
+    // Root's rights are dropped for the rows about permissions; a user has none to drop.
+    const bool dropRights = asNobody && root;
 
     QTemporaryDir scratch(m_dir.filePath(QStringLiteral("row-XXXXXX")));
     const QDir folder(scratch.path());
-    const QString path = folder.filePath(QStringLiteral("ring.wav"));
+    const QString drive = folder.filePath(QStringLiteral("drive"));
+    QVERIFY(folder.mkdir(QStringLiteral("drive")));
+    if (mountsDrive(target))
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {"-t", "tmpfs", "-o", "size=256k", "tmpfs", drive}),
+                 0);
+    const auto unmount = qScopeGuard([&] {
+        if (mountsDrive(target))
+            QProcess::execute(QStringLiteral("umount"), {drive});
+    });
+    const QString inFolder = mountsDrive(target) ? drive : folder.path();
+    QString path = QDir(inFolder).filePath(QStringLiteral("ring.wav"));
     const QString elsewhere = folder.filePath(QStringLiteral("card/ring.wav"));
-    const QString second = folder.filePath(QStringLiteral("second.wav"));
+    const QString second = QDir(inFolder).filePath(QStringLiteral("second.wav"));
+    const QString victim = folder.filePath(QStringLiteral("private.wav"));
+    const QString cache = folder.filePath(QStringLiteral("cache"));
+    QString input = m_input;
+    QString written = path;
+    QString startDirectory;
+    QStringList through;
     QVERIFY(folder.mkdir(QStringLiteral("card")));
-    if (target != Target::New && target != Target::Fifo && target != Target::SymbolicLink)
+    QVERIFY(folder.mkdir(QStringLiteral("cache")));
+    if (target != Target::New && target != Target::Fifo && target != Target::SymbolicLink
+        && target != Target::LinkThroughDotDot && target != Target::NameTooLong)
         QVERIFY(writeFile(path, Before));
     const uint umaskBits = [] {
         const mode_t mask = ::umask(0);
@@ -169,6 +272,10 @@ void TestStagedTarget::targets()
     }();
     mode_t mode = 0666 & ~umaskBits;
     gid_t group = ::getegid();
+    const auto hardLink = [&] {
+        return ::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData())
+               == 0;
+    };
     switch (target) {
     case Target::New:
         break;
@@ -176,7 +283,8 @@ void TestStagedTarget::targets()
         mode = 0600;
         break;
     case Target::GroupReadable:
-        mode = 0640;
+    case Target::SetGroupIdWithAcl:
+        mode = target == Target::GroupReadable ? 0640 : 02750;
         // A group of our own other than the one a new file gets, where there is one.
         if (root)
             group = NoGroup;
@@ -186,16 +294,38 @@ void TestStagedTarget::targets()
         QVERIFY(writeFile(elsewhere, Before));
         QVERIFY(QFile::link(QStringLiteral("card/ring.wav"), path));
         break;
+    case Target::LinkThroughDotDot:
+        // via/ring.wav read as text is the input; the kernel finds r2/song.wav.
+        input = folder.filePath(QStringLiteral("song.wav"));
+        QVERIFY(QFile::copy(m_input, input));
+        QVERIFY(folder.mkpath(QStringLiteral("r2/sub")));
+        QVERIFY(QFile::link(QStringLiteral("r2/sub"), folder.filePath(QStringLiteral("via"))));
+        QVERIFY(QFile::link(QStringLiteral("../song.wav"),
+                            folder.filePath(QStringLiteral("r2/sub/ring.wav"))));
+        path = folder.filePath(QStringLiteral("via/ring.wav"));
+        written = folder.filePath(QStringLiteral("r2/song.wav"));
+        break;
     case Target::SecondHardLink:
-        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()),
-                 0);
+    case Target::OnFullDrive:
+    case Target::DriveFillsDuringWrite:
+        QVERIFY(hardLink());
+        break;
+    case Target::SwappedForLink:
+        QVERIFY(hardLink());
+        QVERIFY(writeFile(victim, "private", QFile::ReadOwner | QFile::WriteOwner));
+        startDirectory = folder.filePath(QStringLiteral("bin"));
+        QVERIFY(folder.mkdir(QStringLiteral("bin")));
+        QVERIFY(placeSox(startDirectory, QStringLiteral("\"$SOX\" \"$@\" || exit\n"
+                                                        "rm '%1' && ln -s '%2' '%1'")
+                                             .arg(path, victim)));
         break;
     case Target::Fifo:
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
         break;
     case Target::ReadOnly:
         mode = 0444;
-        QVERIFY(chown(path, Nobody, NoGroup));
+        if (root)
+            QVERIFY(chown(path, Nobody, NoGroup));
         break;
     case Target::OtherUsersReadOnly:
         mode = 0644;
@@ -205,44 +335,116 @@ void TestStagedTarget::targets()
         break;
     case Target::InReadOnlyFolder:
         mode = 0644;
-        QVERIFY(chown(path, Nobody, NoGroup));
+        if (root)
+            QVERIFY(chown(path, Nobody, NoGroup));
+        break;
+    case Target::NameTooLong:
+        path = folder.filePath(QString(300, QLatin1Char('n')) + QStringLiteral(".wav"));
+        break;
+    case Target::OnReadOnlyDrive:
         break;
     }
     if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
-    if (asNobody) {
+    if (target == Target::SetGroupIdWithAcl) {
+        QCOMPARE(QProcess::execute(QStringLiteral("setfacl"), {"-m", "u:65534:rw", path}), 0);
+        QCOMPARE(::setxattr(QFile::encodeName(path).constData(), "user.note", "kept", 4, 0), 0);
+    }
+    if (target == Target::OnFullDrive) {
+        // Room for SoX's result and the old contents' copy, but not for the
+        // target to grow to the result's length.
+        const QString probe = folder.filePath(QStringLiteral("probe.wav"));
+        QCOMPARE(run(m_helper, {QString(), m_longer, probe, QStringLiteral("8000")}).exitCode, 0);
+        input = m_longer;
+        const qint64 page = 4096;
+        const qint64 room = (QFileInfo(probe).size() + page - 1) / page * page + page;
+        QVERIFY(writeFile(QDir(drive).filePath(QStringLiteral("filler")),
+                          QByteArray(freeBytes(drive) - room, 'x')));
+        QCOMPARE(freeBytes(drive), room);
+    }
+    if (target == Target::OnReadOnlyDrive)
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", drive}), 0);
+    const QString trace = folder.filePath(QStringLiteral("trace"));
+    if (target == Target::DriveFillsDuringWrite) {
+        // The first positioned write copies the old contents, the second
+        // begins the rewrite.
+        through = QStringList{"strace",
+                              "-f",
+                              "-y",
+                              "-o",
+                              trace,
+                              "-e",
+                              "trace=pwrite64",
+                              "-e",
+                              "inject=pwrite64:error=ENOSPC:when=2"};
+    }
+    const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+    if (dropRights) {
         // The folder is the runner's to write in, but for the row that says otherwise.
         if (target != Target::InReadOnlyFolder)
             QVERIFY(chown(folder.path(), Nobody, NoGroup));
+        QVERIFY(chown(cache, Nobody, NoGroup));
         QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path())
                                                          | QFile::ExeOther | QFile::ReadOther));
+        through = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     }
+    const QFile::Permissions folderPermissions = QFile::permissions(folder.path());
+    if (target == Target::InReadOnlyFolder && !root)
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const auto writable =
+        qScopeGuard([&] { QFile::setPermissions(folder.path(), folderPermissions); });
     const struct stat before = status(path);
+    const QString aclBefore = aclOf(path);
 
-    const QStringList arguments{QString(), m_input, path, QStringLiteral("8000")};
+    const ScopedVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache));
+    const QStringList arguments{startDirectory, input, path, QStringLiteral("8000")};
     const Outcome outcome =
-        asNobody ? run(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534",
-                                                              "--clear-groups", "--", m_helper}
-                                                      + arguments)
-                 : run(m_helper, arguments);
+        through.isEmpty()
+            ? run(m_helper, arguments)
+            : run(through.first(), through.mid(1) + QStringList{m_helper} + arguments);
     QVERIFY2(outcome.said.contains(said), qPrintable(outcome.said));
     QCOMPARE(outcome.exitCode, converted ? 0 : 1);
-    QCOMPARE(stagingIn(folder.path()), QStringList());
+    QCOMPARE(stagingFoldersIn(folder.path()), QStringList());
+    QCOMPARE(stagingFoldersIn(inFolder), QStringList());
+    QCOMPARE(stagingFoldersIn(QDir(cache).filePath(QStringLiteral("wavoria"))), QStringList());
 
     const struct stat after = status(path);
     if (!converted) {
-        QCOMPARE(after.st_mode, before.st_mode);
-        if (target != Target::Fifo)
-            QCOMPARE(contents(path), Before);
+        switch (target) {
+        case Target::SwappedForLink:
+            QCOMPARE(contents(victim), QByteArray("private"));
+            QCOMPARE(contents(second), Before);
+            break;
+        case Target::NameTooLong:
+            QVERIFY(!QFileInfo::exists(path));
+            break;
+        case Target::DriveFillsDuringWrite:
+            QVERIFY2(QString::fromLocal8Bit(contents(trace))
+                         .contains(QRegularExpression(
+                             QStringLiteral("pwrite64\\(\\d+<%1>.*ENOSPC.*INJECTED")
+                                 .arg(QRegularExpression::escape(path)))),
+                     contents(trace).constData());
+            Q_FALLTHROUGH();
+        case Target::OnFullDrive:
+            QCOMPARE(contents(second), Before);
+            Q_FALLTHROUGH();
+        default:
+            QCOMPARE(after.st_mode, before.st_mode);
+            if (target != Target::Fifo)
+                QCOMPARE(contents(path), Before);
+        }
         return;
     }
-    const QString written = target == Target::SymbolicLink ? elsewhere : path;
     QCOMPARE(phoneHeaderProblem(contents(written), 8000), QString());
     switch (target) {
     case Target::SymbolicLink:
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(elsewhere).absoluteFilePath());
-        QCOMPARE(stagingIn(QFileInfo(elsewhere).path()), QStringList());
+        QCOMPARE(stagingFoldersIn(QFileInfo(elsewhere).path()), QStringList());
+        break;
+    case Target::LinkThroughDotDot:
+        QCOMPARE(contents(input), contents(m_input));
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("r2/sub/ring.wav"))).isSymLink());
         break;
     case Target::SecondHardLink:
         QCOMPARE(contents(second), contents(path));
@@ -255,6 +457,13 @@ void TestStagedTarget::targets()
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_mode, before.st_mode);
         break;
+    case Target::SetGroupIdWithAcl:
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_gid, group);
+        QVERIFY(aclBefore.contains(QLatin1String("user:65534:rw-")));
+        QCOMPARE(aclOf(path), aclBefore);
+        QCOMPARE(attribute(path, "user.note"), QByteArray("kept"));
+        break;
     default:
         QCOMPARE(after.st_mode & 07777, mode);
         QCOMPARE(after.st_gid, group);
@@ -262,40 +471,101 @@ void TestStagedTarget::targets()
     }
 }
 
+void TestStagedTarget::resultReachesTheDiskBeforeItsName_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("renamed over the target") << false;
+    QTest::newRow("written in place, its old contents kept meanwhile") << true;
+}
+
 void TestStagedTarget::resultReachesTheDiskBeforeItsName()
 {
-    if (QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) != 0)
+    QFETCH(bool, inPlace);
+    if (!tracerWorks())
         QSKIP("strace cannot trace here");
     QTemporaryDir scratch;
     const QString target = QDir(scratch.path()).filePath(QStringLiteral("ring.wav"));
     const QString log = QDir(scratch.path()).filePath(QStringLiteral("trace"));
     QVERIFY(writeFile(target, Before));
+    if (inPlace)
+        QCOMPARE(::link(QFile::encodeName(target).constData(),
+                        QFile::encodeName(target + QStringLiteral(".2")).constData()),
+                 0);
     // A sanitizer build's leak check cannot run under a tracer.
     const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
     const Outcome outcome =
         run(QStringLiteral("strace"),
-            QStringList{"-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o",
+            QStringList{"-f", "-y", "-e",
+                        "trace=fsync,fdatasync,rename,renameat,renameat2,pwrite64,unlinkat", "-o",
                         log, m_helper, QString(), m_input, target, QStringLiteral("8000")});
     QCOMPARE(outcome.exitCode, 0);
 
-    // The staged file's contents, then its new name, then the folder's entry.
     const QStringList calls = QString::fromLocal8Bit(contents(log)).split(QLatin1Char('\n'));
-    const auto find = [&calls](const QString &pattern, qsizetype from) {
-        const QRegularExpression call(pattern);
-        for (qsizetype i = from; i < calls.size(); ++i)
-            if (call.match(calls.at(i)).hasMatch())
-                return i;
-        return qsizetype(-1);
-    };
-    const qsizetype flushed =
-        find(QStringLiteral("f(data)?sync\\(\\d+<[^>]*/sound\\.wav>\\) = 0"), 0);
-    const qsizetype renamed =
-        find(QStringLiteral("rename.*\\\"%1\\\".* = 0").arg(QRegularExpression::escape(target)), 0);
-    QVERIFY2(flushed >= 0 && renamed > flushed, qPrintable(calls.join(QLatin1Char('\n'))));
-    const qsizetype folder = find(QStringLiteral("f(data)?sync\\(\\d+<%1>\\) = 0")
-                                      .arg(QRegularExpression::escape(scratch.path())),
-                                  renamed);
-    QVERIFY2(folder > renamed, qPrintable(calls.join(QLatin1Char('\n'))));
+    const QString shown = calls.join(QLatin1Char('\n'));
+    const QString folder = QRegularExpression::escape(scratch.path());
+    const QString file = QRegularExpression::escape(target);
+    const QString staging = folder + QStringLiteral("/\\.wavoria-\\w{6}");
+    if (!inPlace) {
+        // The staged file's contents, then its new name, then the folder's entry.
+        const qsizetype flushed =
+            findCall(calls, QStringLiteral("fsync\\(\\d+<%1/sound\\.wav>\\) = 0").arg(staging), 0);
+        const qsizetype renamed = findCall(
+            calls,
+            QStringLiteral("renameat\\(\\d+<%1>, \"sound\\.wav\", \\d+<%2>, \"ring\\.wav\"\\) = 0")
+                .arg(staging, folder),
+            flushed);
+        const qsizetype entry =
+            findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(folder), renamed);
+        QVERIFY2(flushed >= 0 && renamed > flushed && entry > renamed, qPrintable(shown));
+        return;
+    }
+    // The old contents and their name on the disk before the target's first
+    // byte changes, the new contents on it before the copy goes.
+    const qsizetype copied =
+        findCall(calls, QStringLiteral("fsync\\(\\d+<%1/previous\\.wav>\\) = 0").arg(staging), 0);
+    const qsizetype named =
+        findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(staging), copied);
+    const qsizetype firstWrite =
+        findCall(calls, QStringLiteral("pwrite64\\(\\d+<%1>").arg(file), 0);
+    const qsizetype synced =
+        findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(file), firstWrite);
+    const qsizetype dropped = findCall(
+        calls, QStringLiteral("unlinkat\\(\\d+<%1>, \"previous\\.wav\", 0\\) = 0").arg(staging), 0);
+    QVERIFY2(copied >= 0 && named > copied && firstWrite > named && synced > firstWrite
+                 && dropped > synced,
+             qPrintable(shown));
+}
+
+void TestStagedTarget::oldContentsOutliveAnInterruptedRewrite()
+{
+    if (!tracerWorks())
+        QSKIP("strace cannot trace here");
+    QTemporaryDir scratch;
+    const QDir folder(scratch.path());
+    const QString target = folder.filePath(QStringLiteral("ring.wav"));
+    QVERIFY(writeFile(target, Before));
+    QCOMPARE(::link(QFile::encodeName(target).constData(),
+                    QFile::encodeName(folder.filePath(QStringLiteral("second.wav"))).constData()),
+             0);
+    // Killed as its rewrite begins, the moment after which only the copy
+    // holds the old contents: the first positioned write copies them, the
+    // second is the target's.
+    const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+    const Outcome killed =
+        run(QStringLiteral("strace"), {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                                       "inject=pwrite64:error=EIO:signal=KILL:when=2", m_helper,
+                                       QString(), m_input, target, QStringLiteral("8000")});
+    QVERIFY(killed.exitCode != 0);
+    const QStringList kept = stagingFoldersIn(folder.path());
+    QCOMPARE(kept.size(), 1);
+    const QString copy = folder.filePath(kept.first() + QStringLiteral("/previous.wav"));
+    QCOMPARE(contents(copy), Before);
+
+    // The next run's sweep leaves the copy for the user to put back.
+    const Outcome next = run(m_helper, {QString(), m_input, target, QStringLiteral("8000")});
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(stagingFoldersIn(folder.path()), kept);
+    QCOMPARE(contents(copy), Before);
 }
 
 void TestStagedTarget::soxEndsWithTheProgram()
@@ -312,7 +582,7 @@ void TestStagedTarget::soxEndsWithTheProgram()
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!contents(pidFile).trimmed().isEmpty(), 10000);
     const pid_t sox = contents(pidFile).trimmed().toInt();
-    QCOMPARE(stagingIn(folder.path()).size(), 1);
+    QCOMPARE(stagingFoldersIn(folder.path()).size(), 1);
     ::kill(program.processId(), SIGKILL);
     QVERIFY(program.waitForFinished());
     QTRY_VERIFY_WITH_TIMEOUT(isGone(sox), 10000);
@@ -320,7 +590,7 @@ void TestStagedTarget::soxEndsWithTheProgram()
 
     // The killed run's staging folder goes with the next run into the folder;
     // a live run's, and a file of the user's that looks alike, stay.
-    const QStringList abandoned = stagingIn(folder.path());
+    const QStringList abandoned = stagingFoldersIn(folder.path());
     QCOMPARE(abandoned.size(), 1);
     QVERIFY(folder.mkdir(QStringLiteral(".wavoria-AbCdEf")));
     QProcess holder;
@@ -334,7 +604,7 @@ void TestStagedTarget::soxEndsWithTheProgram()
     holder.kill();
     holder.waitForFinished();
     QCOMPARE(next.exitCode, 0);
-    QCOMPARE(stagingIn(folder.path()),
+    QCOMPARE(stagingFoldersIn(folder.path()),
              (QStringList{QStringLiteral(".wavoria-AbCdEf"), QStringLiteral(".wavoria-notes")}));
 }
 

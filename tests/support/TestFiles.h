@@ -27,6 +27,13 @@ inline QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The hidden folders a conversion stages its result in, left in a folder.
+inline QStringList stagingFoldersIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".wavoria-*")},
+                                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 // The sox the program itself would run from an empty start directory.
 inline QString installedSox()
 {

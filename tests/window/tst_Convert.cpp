@@ -39,12 +39,6 @@ QStringList loggedRuns(const QString &log)
     return QString::fromUtf8(contents(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QStringList stagingFilesIn(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".wavoria-*")},
-                                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 QString lastLine(const ConsoleWindow *console)
 {
     return console->text().split(QLatin1Char('\n')).last();
@@ -117,7 +111,7 @@ void TestConvert::leftAsItWas(TForm1 &form, const Files &files)
 {
     QCOMPARE(contents(files.output), TargetBytes);
     QCOMPARE(contents(files.input), InputBytes);
-    QVERIFY(stagingFilesIn(files.outputFolder).isEmpty());
+    QVERIFY(stagingFoldersIn(files.outputFolder).isEmpty());
     QCOMPARE(form.Edit1->text(), files.input);
     QCOMPARE(form.Edit2->text(), files.output);
     QVERIFY(form.RadioButton2->isChecked());
@@ -340,7 +334,7 @@ void TestConvert::realConversion()
 
     QCOMPARE(phoneHeaderProblem(contents(outputPath), rate), QString());
     QCOMPARE(contents(inputPath), inputBytes);
-    QVERIFY(stagingFilesIn(QFileInfo(outputPath).path()).isEmpty());
+    QVERIFY(stagingFoldersIn(QFileInfo(outputPath).path()).isEmpty());
     if (warned.isEmpty()) {
         // Closed, and deleted as closed windows are.
         QTRY_VERIFY(!form.Console());
@@ -626,7 +620,7 @@ void TestConvert::endingTheProgramStopsSoX()
     const bool gone = ::kill(runs.first().toInt(), 0) == -1 && errno == ESRCH;
     QVERIFY(gone);
     QCOMPARE(contents(files.output), TargetBytes);
-    QVERIFY(stagingFilesIn(files.outputFolder).isEmpty());
+    QVERIFY(stagingFoldersIn(files.outputFolder).isEmpty());
 }
 
 WAVORIA_TEST_MAIN(TestConvert)

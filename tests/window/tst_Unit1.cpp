@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormTestSupport.h"
 #include "Unit1.h"
-#include "platform/Platform.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -13,8 +12,6 @@
 #include <QMimeData>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
-
-#include <unistd.h>
 
 namespace {
 
@@ -81,7 +78,6 @@ private slots:
     void labelsOpenTheirDialogs();
     void pathFieldsRefuseEditing_data();
     void pathFieldsRefuseEditing();
-    void sameFileGuard_data();
     void sameFileGuard();
     void inputChosenEqualToOutputRaisesNoWarning();
     void informationBox();
@@ -435,41 +431,13 @@ void TestUnit1::pathFieldsRefuseEditing()
     }
 }
 
-void TestUnit1::sameFileGuard_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("output");
-    QTest::addColumn<bool>("refused");
-
-    const QString file = m_dir.filePath(QStringLiteral("voice.wav"));
-    QVERIFY(writeFile(file, "RIFF"));
-    const QString symlink = m_dir.filePath(QStringLiteral("symlink.wav"));
-    QVERIFY(QFile::link(file, symlink));
-    const QString hardlink = m_dir.filePath(QStringLiteral("hardlink.wav"));
-    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(hardlink).constData())
-            == 0);
-    const QString other = m_dir.filePath(QStringLiteral("other.wav"));
-    QVERIFY(writeFile(other, "RIFF"));
-    const QString upper = m_dir.filePath(QStringLiteral("VOICE.wav"));
-
-    QTest::newRow("the same text") << file << file << true;
-    QTest::newRow("a symbolic link to the input") << file << symlink << true;
-    QTest::newRow("a hard link to the input") << file << hardlink << true;
-    QTest::newRow("the input by a path with ..")
-        << m_dir.path() + QStringLiteral("/sub/../voice.wav") << file << true;
-    QTest::newRow("the input by a path with .")
-        << m_dir.path() + QStringLiteral("/./voice.wav") << file << true;
-    QTest::newRow("another file") << file << other << false;
-    QTest::newRow("letter case differs on a case-sensitive file system") << file << upper << false;
-    QTest::newRow("a new file") << file << m_dir.filePath(QStringLiteral("new.wav")) << false;
-}
-
 void TestUnit1::sameFileGuard()
 {
-    QFETCH(QString, input);
-    QFETCH(QString, output);
-    QFETCH(bool, refused);
-    QDir().mkpath(m_dir.filePath(QStringLiteral("sub")));
+    // The platform answers which paths name one file; here, that the window asks it.
+    const QString input = m_dir.filePath(QStringLiteral("voice.wav"));
+    const QString output = m_dir.filePath(QStringLiteral("symlink.wav"));
+    QVERIFY(writeFile(input, "RIFF"));
+    QVERIFY(QFile::link(input, output));
 
     TForm1 form;
     QVERIFY(showWindow(form));
@@ -478,14 +446,12 @@ void TestUnit1::sameFileGuard()
     const auto box = confirmNextBox();
     form.Edit2Click();
 
-    QCOMPARE(box->shown, refused);
-    QCOMPARE(form.Edit2->text(), refused ? QString() : output);
+    QVERIFY(box->shown);
+    QCOMPARE(form.Edit2->text(), QString());
     QCOMPARE(form.Edit1->text(), input);
-    if (refused) {
-        QCOMPARE(box->text, SameFileWarning);
-        QCOMPARE(box->icon, QMessageBox::NoIcon);
-        QVERIFY(box->title.isEmpty());
-    }
+    QCOMPARE(box->text, SameFileWarning);
+    QCOMPARE(box->icon, QMessageBox::NoIcon);
+    QVERIFY(box->title.isEmpty());
 }
 
 void TestUnit1::inputChosenEqualToOutputRaisesNoWarning()

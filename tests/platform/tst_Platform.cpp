@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestFiles.h"
+#include "platform/Platform.h"
+#include "platform/PrivateFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Prefix = QStringLiteral(".wavoria-");
+const QString Staged = QStringLiteral("sound.wav");
+
+bool hardLink(const QString &from, const QString &to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+// Which file a path leads to, and the sweep that removes what killed runs left.
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sameFile_data();
+    void sameFile();
+    void sweep_data();
+    void sweep();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestPlatform::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QDir dir(m_dir.path());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("voice.wav")), "RIFF"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("other.wav")), "RIFF"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("voice.wav")),
+                        dir.filePath(QStringLiteral("symlink.wav"))));
+    QVERIFY(hardLink(dir.filePath(QStringLiteral("voice.wav")),
+                     dir.filePath(QStringLiteral("hardlink.wav"))));
+    QVERIFY(dir.mkpath(QStringLiteral("sub")));
+    // via/ring.wav read as text leads to voice.wav; the kernel joins the ..
+    // to the real folder of the link, r2, where there is no such file.
+    QVERIFY(dir.mkpath(QStringLiteral("r2/sub")));
+    QVERIFY(QFile::link(QStringLiteral("r2/sub"), dir.filePath(QStringLiteral("via"))));
+    QVERIFY(QFile::link(QStringLiteral("../voice.wav"),
+                        dir.filePath(QStringLiteral("r2/sub/ring.wav"))));
+    QVERIFY(QFile::link(QStringLiteral("../r2/voice.wav"),
+                        dir.filePath(QStringLiteral("sub/ahead.wav"))));
+}
+
+void TestPlatform::sameFile_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("same");
+    QTest::addColumn<QString>("resolved"); // what second leads to; empty when it is itself
+
+    const QDir dir(m_dir.path());
+    const QString voice = dir.filePath(QStringLiteral("voice.wav"));
+    QTest::newRow("the same text") << voice << voice << true << QString();
+    QTest::newRow("a symbolic link to the input")
+        << voice << dir.filePath(QStringLiteral("symlink.wav")) << true << voice;
+    QTest::newRow("a hard link to the input")
+        << voice << dir.filePath(QStringLiteral("hardlink.wav")) << true << QString();
+    QTest::newRow("the input by a path with ..")
+        << m_dir.path() + QStringLiteral("/sub/../voice.wav") << voice << true << QString();
+    QTest::newRow("the input by a path with .")
+        << m_dir.path() + QStringLiteral("/./voice.wav") << voice << true << QString();
+    QTest::newRow("another file") << voice << dir.filePath(QStringLiteral("other.wav")) << false
+                                  << QString();
+    QTest::newRow("letter case differs on a case-sensitive file system")
+        << voice << dir.filePath(QStringLiteral("VOICE.wav")) << false << QString();
+    QTest::newRow("a new file") << voice << dir.filePath(QStringLiteral("new.wav")) << false
+                                << QString();
+    QTest::newRow("a link whose .. is joined to the real folder of the link")
+        << voice << dir.filePath(QStringLiteral("via/ring.wav")) << false
+        << dir.filePath(QStringLiteral("r2/voice.wav"));
+    QTest::newRow("a link and the path it leads to, before that file exists")
+        << dir.filePath(QStringLiteral("r2/voice.wav"))
+        << dir.filePath(QStringLiteral("via/ring.wav")) << true
+        << dir.filePath(QStringLiteral("r2/voice.wav"));
+    QTest::newRow("a link to a file yet to be made")
+        << voice << dir.filePath(QStringLiteral("sub/ahead.wav")) << false
+        << dir.filePath(QStringLiteral("r2/voice.wav"));
+}
+
+void TestPlatform::sameFile()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, same);
+    QFETCH(QString, resolved);
+    QCOMPARE(Platform::sameFile(first, second), same);
+    QCOMPARE(Platform::sameFile(second, first), same);
+    if (!resolved.isEmpty())
+        QCOMPARE(Platform::resolvedPath(second), resolved);
+}
+
+enum class Left {
+    AbandonedWithItsFile,
+    Empty,
+    StillHeld,
+    NotYetLocked,
+    HoldingOldContents,
+    HoldingAFileOfTheUsers,
+    OtherPermissions,
+    OfAnotherUser,
+    SymbolicLink
+};
+Q_DECLARE_METATYPE(Left)
+
+void TestPlatform::sweep_data()
+{
+    QTest::addColumn<Left>("left");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("a killed run's folder with its staged file")
+        << Left::AbandonedWithItsFile << true;
+    QTest::newRow("an empty folder, after a power cut just after success") << Left::Empty << true;
+    QTest::newRow("the folder of a run still at work") << Left::StillHeld << false;
+    QTest::newRow("a folder another run is making, not yet locked") << Left::NotYetLocked << false;
+    QTest::newRow("a folder that keeps a rewritten file's old contents")
+        << Left::HoldingOldContents << false;
+    QTest::newRow("a folder holding a file of the user's beside the staged one")
+        << Left::HoldingAFileOfTheUsers << false;
+    QTest::newRow("a folder of mode 0755") << Left::OtherPermissions << false;
+    QTest::newRow("a folder of another user") << Left::OfAnotherUser << false;
+    QTest::newRow("a symbolic link to an abandoned folder") << Left::SymbolicLink << false;
+}
+
+void TestPlatform::sweep()
+{
+    QFETCH(Left, left);
+    QFETCH(bool, removed);
+    if (left == Left::OfAnotherUser && ::geteuid() != 0)
+        QSKIP("making another user's folder needs root");
+
+    QTemporaryDir scratch;
+    const QDir parent(scratch.path());
+    PrivateFolder held;
+    QString name = Prefix + QStringLiteral("AbCdEf");
+    if (left == Left::StillHeld) {
+        QVERIFY(held.create(scratch.path(), Prefix, Staged, QStringLiteral("previous.wav")));
+        name = QFileInfo(held.currentPath()).fileName();
+    } else if (left == Left::SymbolicLink) {
+        QVERIFY(QFile::link(QStringLiteral("elsewhere"), parent.filePath(name)));
+        name = QStringLiteral("elsewhere");
+    } else if (left == Left::NotYetLocked) {
+        name = Prefix + QStringLiteral("new-AbCdEf");
+    }
+    const QDir folder(parent.filePath(name));
+    if (left != Left::StillHeld) {
+        QVERIFY(parent.mkdir(name));
+        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(),
+                         left == Left::OtherPermissions ? 0755 : 0700),
+                 0);
+        if (left != Left::Empty)
+            QVERIFY(writeFile(folder.filePath(Staged), "staged"));
+    }
+    if (left == Left::HoldingOldContents)
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("previous.wav")), "old"));
+    if (left == Left::HoldingAFileOfTheUsers)
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("keep.txt")), "mine"));
+    if (left == Left::OfAnotherUser)
+        QCOMPARE(::chown(QFile::encodeName(folder.path()).constData(), 65534, 65534), 0);
+    const QStringList before =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    PrivateFolder::removeAbandoned(scratch.path(), Prefix, Staged);
+
+    QCOMPARE(QFileInfo::exists(folder.path()), !removed);
+    if (!removed)
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_Platform.moc"
