@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "RerunRow.h"
 #include "TestFiles.h"
 #include "conversion/SoxConversion.h"
 #include "conversion/WavFormat.h"
@@ -454,6 +455,20 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
     QFETCH(Outcome, outcome);
     QFETCH(QString, said);
 
+    if (::geteuid() == 0 && (unwritableFolder || input == QLatin1String("locked.wav"))) {
+        // File permissions do not hold for root: the row runs as a user
+        // without rights of its own, from a copy of this program it can reach.
+        QTemporaryDir reachable;
+        QVERIFY(QFile::setPermissions(reachable.path(), QFile::permissions(reachable.path())
+                                                            | QFile::ExeOther | QFile::ReadOther));
+        const QString program =
+            QDir(reachable.path()).filePath(QStringLiteral("tst_SoxConversion"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        WAVORIA_RERUN_ROW(
+            QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
+            program);
+    }
+
     QTemporaryDir scratch;
     const QDir folder(scratch.path());
     QVERIFY(QFile::copy(m_input, folder.filePath(QStringLiteral("input.wav"))));
@@ -469,9 +484,6 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
     if (unwritableFolder)
         QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("readonly")),
                                       QFile::ReadOwner | QFile::ExeOwner));
-    const bool root = ::geteuid() == 0;
-    if (root && (unwritableFolder || input == QLatin1String("locked.wav")))
-        QSKIP("file permissions do not hold for root");
 
     QString startDirectory;
     if (soxKind != SoxKind::Installed) {

@@ -12,10 +12,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -147,6 +149,7 @@ private slots:
     void resultReachesTheDiskBeforeItsName_data();
     void resultReachesTheDiskBeforeItsName();
     void oldContentsOutliveAnInterruptedRewrite();
+    void runsSideBySide();
     void soxEndsWithTheProgram();
 
 private:
@@ -363,7 +366,7 @@ void TestStagedTarget::targets()
         QCOMPARE(freeBytes(drive), room);
     }
     if (target == Target::OnReadOnlyDrive)
-        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", drive}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,bind,ro", drive}), 0);
     const QString trace = folder.filePath(QStringLiteral("trace"));
     if (target == Target::DriveFillsDuringWrite) {
         // The first positioned write copies the old contents, the second
@@ -566,6 +569,29 @@ void TestStagedTarget::oldContentsOutliveAnInterruptedRewrite()
     QCOMPARE(next.exitCode, 0);
     QCOMPARE(stagingFoldersIn(folder.path()), kept);
     QCOMPARE(contents(copy), Before);
+}
+
+void TestStagedTarget::runsSideBySide()
+{
+    // Each run sweeps the folder as the others make theirs; a few rounds, as
+    // the moments at stake last microseconds.
+    QTemporaryDir scratch;
+    const QDir folder(scratch.path());
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 16; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->setProcessChannelMode(QProcess::MergedChannels);
+            runs.back()->start(m_helper, {QString(), m_input,
+                                          folder.filePath(QStringLiteral("ring-%1.wav").arg(i)),
+                                          QStringLiteral("8000")});
+        }
+        for (const auto &run : runs) {
+            QVERIFY(run->waitForFinished(60000));
+            QVERIFY2(run->exitCode() == 0, run->readAll().constData());
+        }
+    }
+    QCOMPARE(stagingFoldersIn(folder.path()), QStringList());
 }
 
 void TestStagedTarget::soxEndsWithTheProgram()
