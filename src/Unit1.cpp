@@ -3,6 +3,7 @@
 
 #include "ConsoleWindow.h"
 #include "WavoriaConfig.h"
+#include "conversion/ConversionLog.h"
 #include "conversion/SoxConversion.h"
 #include "platform/Platform.h"
 #include "vcl/TApplication.h"
@@ -114,7 +115,9 @@ void TForm1::Button1Click()
         return;
     // sox is looked for in the start directory first, whatever folder the
     // file dialogs have moved to since.
-    Platform::setCurrentDirectory(StartDir);
+    if (!Platform::setCurrentDirectory(StartDir))
+        qCInfo(lcConversion, "the start directory %s cannot be made current: %s",
+               qPrintable(StartDir), qPrintable(Platform::lastErrorText()));
     if (OutputIsInput())
         return;
     const int rate = RadioButton1->isChecked() ? 8000 : 16000;

@@ -2,7 +2,8 @@
 #include "StagedTarget.h"
 
 #include "ConversionLog.h"
-#include "FileKindText.h"
+#include "TargetText.h"
+#include "platform/Rewrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,16 +19,6 @@ const QString Prefix = QStringLiteral(".wavoria-");
 const QString StagedName = QStringLiteral("sound.wav");
 // The old contents of a target written in place, until the new ones are on the disk.
 const QString CopyName = QStringLiteral("previous.wav");
-
-bool noRoom(int error)
-{
-    return error == ENOSPC || error == EDQUOT;
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 // What a replace carries on without.
 void logIfDropped(bool done, const char *what)
@@ -56,17 +47,25 @@ bool StagedTarget::create()
     m_name = QFileInfo(m_final).fileName();
     const Platform::FileStatus target = Platform::fileStatus(m_final);
     m_targetExisted = target.exists();
-    if (!checkTarget(target))
+    if (target.exists() && target.kind != Platform::FileKind::Regular) {
+        m_refused = true;
+        m_error = TargetText::notAFile(m_target, target.kind);
         return false;
+    }
+    if (const int access = target.exists() ? Platform::writeAccess(m_final) : 0) {
+        m_refused = true;
+        m_error = TargetText::notWritable(m_target, access);
+        return false;
+    }
     m_folderHandle = Platform::openFolder(m_folder);
     const Platform::FileStatus folder = Platform::fileStatus(m_folderHandle.get());
     if (!m_folderHandle.isValid()) {
-        m_error = cannotCreateIn(m_folder, Platform::lastError());
+        m_error = TargetText::cannotCreateIn(m_folder, Platform::lastError());
         return false;
     }
     const int folderAccess = Platform::writeAccess(m_folder);
     if (!target.exists() && folderAccess != 0) {
-        m_error = cannotCreateIn(m_folder, folderAccess);
+        m_error = TargetText::cannotCreateIn(m_folder, folderAccess);
         return false;
     }
     m_folderDevice = folder.device;
@@ -79,75 +78,44 @@ bool StagedTarget::create()
     // names, its owner or its folder's rules, so they are written into.
     m_inPlace = target.exists()
                 && (target.links > 1 || target.owner != Platform::userId() || folderAccess != 0);
-    return createStaging(folderAccess);
+    return createStaging(folderAccess == 0);
 }
 
-bool StagedTarget::checkTarget(const Platform::FileStatus &target)
-{
-    if (!target.exists())
-        return true;
-    m_refused = true;
-    if (target.kind != Platform::FileKind::Regular) {
-        m_error = tr("%1 is %2, not a file that can hold a sound; choose another output file.")
-                      .arg(shown(m_target), fileKindText(target.kind));
-        return false;
-    }
-    const int access = Platform::writeAccess(m_final);
-    if (access == EROFS)
-        m_error = tr("%1 is on a drive that is mounted read-only; it was left as it was.")
-                      .arg(shown(m_target));
-    else if (access == EACCES || access == EPERM)
-        m_error = tr("%1 is write-protected; it was left as it was.").arg(shown(m_target));
-    else if (access != 0)
-        m_error = tr("%1 cannot be written: %2; it was left as it was.")
-                      .arg(shown(m_target), Platform::errorText(access));
-    m_refused = access != 0;
-    return access == 0;
-}
-
-bool StagedTarget::createStaging(int folderAccess)
+bool StagedTarget::createStaging(bool besideTarget)
 {
     // Where the target's folder takes no new file, the result and the old
     // contents wait in the user's cache, which a power cut does not empty.
     QString parent = m_folder;
-    if (folderAccess != 0) {
+    if (!besideTarget) {
         parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                  + QStringLiteral("/wavoria");
         if (!QDir().mkpath(parent)) {
-            m_error = cannotCreateIn(parent, EACCES);
+            m_error = TargetText::cannotCreateIn(parent, Platform::lastError());
             return false;
         }
         if (Platform::inMemory(parent) && !Platform::inMemory(m_folder)) {
             m_refused = true;
-            m_error = tr("%1 can only be written in place, and %2, where its old contents would "
-                         "wait meanwhile, is kept in memory only; it was left as it was.")
-                          .arg(shown(m_target), shown(parent));
+            m_error = TargetText::copyInMemory(m_target, parent);
             return false;
         }
     }
     PrivateFolder::removeAbandoned(parent, Prefix, StagedName);
     if (!m_staging.create(parent, Prefix, StagedName, CopyName)) {
-        m_error = cannotCreateIn(parent, m_staging.error());
+        m_error = TargetText::cannotCreateIn(parent, m_staging.error());
         return false;
     }
     // Made under the target's name where it will be renamed to, a name its
     // drive cannot hold fails now rather than after the whole run.
-    if (folderAccess != 0 || m_targetExisted)
+    if (!besideTarget || m_targetExisted)
         return true;
     const int naming = m_staging.tryName(m_name);
     if (naming == EINVAL || naming == ENAMETOOLONG || naming == EILSEQ) {
         m_refused = true;
-        m_error = tr("The drive of %1 cannot hold a file of that name (%2); choose another name.")
-                      .arg(shown(m_target), Platform::errorText(naming));
+        m_error = TargetText::nameNotHeld(m_target, naming);
     } else if (naming != 0) {
-        m_error = cannotCreateIn(m_folder, naming);
+        m_error = TargetText::cannotCreateIn(m_folder, naming);
     }
     return naming == 0;
-}
-
-QString StagedTarget::sinkPath() const
-{
-    return Platform::handlePath(sinkHandle());
 }
 
 bool StagedTarget::openStaged(QFile &file)
@@ -155,7 +123,7 @@ bool StagedTarget::openStaged(QFile &file)
     if (m_staging.openFile(file))
         return true;
     m_error = m_staging.error() == PrivateFolder::NotTheFileCreated
-                  ? tr("it is no longer the file created for it")
+                  ? TargetText::notTheFileCreated()
                   : Platform::errorText(m_staging.error());
     return false;
 }
@@ -165,8 +133,7 @@ bool StagedTarget::folderStillThere()
     const Platform::FileStatus folder = Platform::fileStatus(m_folder);
     if (folder.exists() && folder.device == m_folderDevice && folder.inode == m_folderInode)
         return true;
-    m_error = tr("The folder %1 was moved or removed during the conversion; no file was written.")
-                  .arg(shown(m_folder));
+    m_error = TargetText::folderMoved(m_folder);
     return false;
 }
 
@@ -196,14 +163,11 @@ bool StagedTarget::replaceByRename(QFile &staged)
         logIfDropped(Platform::setMode(fd, m_mode), "the permissions");
     }
     if (!Platform::syncFile(fd)) {
-        m_error = notWritten(Platform::lastError());
+        m_error = TargetText::notWritten(m_target, m_targetExisted, Platform::lastError());
         return false;
     }
     if (!m_staging.moveFileTo(m_folderHandle.get(), m_name)) {
-        m_error =
-            tr("The converted file could not be named %1: %2; %3.")
-                .arg(shown(m_target), Platform::errorText(m_staging.error()),
-                     m_targetExisted ? tr("it was left as it was") : tr("no file was written"));
+        m_error = TargetText::notNamed(m_target, m_targetExisted, m_staging.error());
         return false;
     }
     logIfDropped(Platform::syncFile(m_folderHandle.get()), "the folder's new entry on the disk");
@@ -212,64 +176,22 @@ bool StagedTarget::replaceByRename(QFile &staged)
 
 bool StagedTarget::writeInPlace(QFile &staged)
 {
-    // The file by its folder's handle, not by a name: the one seen before SoX
-    // ran, or none.
-    const Platform::Handle target = Platform::openExisting(m_folderHandle.get(), m_name);
-    const int opening = Platform::lastError();
-    const Platform::FileStatus now = Platform::fileStatus(target.get());
-    if (!target.isValid() && opening != ELOOP) {
-        m_error = notWritten(opening);
-        return false;
+    const Platform::Rewrite rewrite = Platform::rewriteInPlace(
+        m_folderHandle.get(), m_name, m_device, m_inode, staged.handle(), m_staging);
+    switch (rewrite.result) {
+    case Platform::Rewrite::Result::Written:
+        return true;
+    case Platform::Rewrite::Result::Replaced:
+        m_error = TargetText::replacedDuringRun(m_target);
+        break;
+    case Platform::Rewrite::Result::NotWritten:
+        m_error = TargetText::notWritten(m_target, true, rewrite.error);
+        break;
+    case Platform::Rewrite::Result::CopyKept:
+        m_error = TargetText::copyKept(m_target, rewrite.error, m_staging.copyPath());
+        break;
     }
-    if (now.kind != Platform::FileKind::Regular || now.device != m_device || now.inode != m_inode) {
-        m_error =
-            tr("%1 was replaced by another file during the conversion; it was left as it was.")
-                .arg(shown(m_target));
-        return false;
-    }
-    // The old contents on the disk first, then room for the new ones, so that
-    // a full drive fails before the target is touched.
-    if (!m_staging.keepCopy(target.get())) {
-        m_error = notWritten(m_staging.error());
-        return false;
-    }
-    if (!Platform::reserve(target.get(), staged.size())) {
-        m_error = notWritten(Platform::lastError());
-        m_staging.dropCopy();
-        return false;
-    }
-    if (!Platform::overwrite(target.get(), staged.handle())) {
-        const int error = Platform::lastError();
-        if (!Platform::overwrite(target.get(), m_staging.copyHandle())) {
-            m_error =
-                tr("The converted file could not be written to %1: %2; its old contents "
-                   "are kept in %3.")
-                    .arg(shown(m_target), Platform::errorText(error), shown(m_staging.copyPath()));
-            return false;
-        }
-        m_staging.dropCopy();
-        m_error = notWritten(error);
-        return false;
-    }
-    m_staging.dropCopy();
-    return true;
-}
-
-QString StagedTarget::cannotCreateIn(const QString &folder, int error) const
-{
-    return tr("Cannot create a file in %1: %2").arg(shown(folder), Platform::errorText(error));
-}
-
-QString StagedTarget::notWritten(int error) const
-{
-    const QString untouched = m_targetExisted ? tr("%1 was left as it was").arg(shown(m_target))
-                                              : tr("no file was written");
-    if (noRoom(error))
-        return tr("The converted file could not be written to %1: there is not enough room for the "
-                  "converted file on that drive; %2.")
-            .arg(shown(m_target), untouched);
-    return tr("The converted file could not be written to %1: %2; %3.")
-        .arg(shown(m_target), Platform::errorText(error), untouched);
+    return false;
 }
 
 void StagedTarget::discard()

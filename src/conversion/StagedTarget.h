@@ -37,7 +37,7 @@ public:
     // The open staging file, and the name under which SoX, inheriting it,
     // writes into it: no name another user could change is ever opened.
     int sinkHandle() const { return m_staging.fileHandle(); }
-    QString sinkPath() const;
+    QString sinkPath() const { return Platform::handlePath(sinkHandle()); }
     QString targetPath() const { return m_target; }
     // Whether the target existed when the staging file was created.
     bool targetExisted() const { return m_targetExisted; }
@@ -58,12 +58,9 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    bool checkTarget(const Platform::FileStatus &target);
-    bool createStaging(int folderAccess);
+    bool createStaging(bool besideTarget);
     bool replaceByRename(QFile &staged);
     bool writeInPlace(QFile &staged);
-    QString cannotCreateIn(const QString &folder, int error) const;
-    QString notWritten(int error) const;
 
     QString m_target;
     // The file the target leads to, its real folder and its name there.
