@@ -45,33 +45,6 @@
         <source>The current directory cannot be read: %1</source>
         <translation>Das aktuelle Verzeichnis kann nicht gelesen werden: %1</translation>
     </message>
-    <message>
-        <source>a folder</source>
-        <translation>ein Ordner</translation>
-    </message>
-    <message>
-        <source>a named pipe</source>
-        <translation>eine benannte Pipe</translation>
-    </message>
-    <message>
-        <source>a socket</source>
-        <translation>ein Socket</translation>
-    </message>
-    <message>
-        <source>a device</source>
-        <translation>ein Gerät</translation>
-    </message>
-</context>
-<context>
-    <name>PrivateFolder</name>
-    <message>
-        <source>Cannot create a file in %1: %2</source>
-        <translation>In %1 kann keine Datei angelegt werden: %2</translation>
-    </message>
-    <message>
-        <source>it is no longer the file created for it</source>
-        <translation>sie ist nicht mehr die Datei, die dafür angelegt wurde</translation>
-    </message>
 </context>
 <context>
     <name>SoxCommand</name>
@@ -198,38 +171,14 @@
     </message>
 </context>
 <context>
-    <name>StagedTarget</name>
+    <name>TForm1</name>
     <message>
-        <source>Cannot create a file in %1: %2</source>
-        <translation>In %1 kann keine Datei angelegt werden: %2</translation>
+        <source>8 kilohertz</source>
+        <translation>8 Kilohertz</translation>
     </message>
     <message>
-        <source>The converted file could not be named %1: %2</source>
-        <translation>Die umgewandelte Datei konnte nicht in %1 umbenannt werden: %2</translation>
-    </message>
-    <message>
-        <source>%1 is %2, not a file that can hold a sound; choose another output file.</source>
-        <translation>%1 ist %2, keine Datei, die einen Ton aufnehmen kann; bitte eine andere Ausgabedatei wählen.</translation>
-    </message>
-    <message>
-        <source>%1 is write-protected; it was left as it was.</source>
-        <translation>%1 ist schreibgeschützt; sie blieb unverändert.</translation>
-    </message>
-    <message>
-        <source>Permission denied</source>
-        <translation>Keine Berechtigung</translation>
-    </message>
-    <message>
-        <source>No such folder</source>
-        <translation>Ordner nicht vorhanden</translation>
-    </message>
-    <message>
-        <source>The folder %1 was moved or removed during the conversion; no file was written.</source>
-        <translation>Der Ordner %1 wurde während der Umwandlung verschoben oder gelöscht; es wurde keine Datei geschrieben.</translation>
-    </message>
-    <message>
-        <source>The converted file could not be written to %1: %2</source>
-        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2</translation>
+        <source>16 kilohertz</source>
+        <translation>16 Kilohertz</translation>
     </message>
 </context>
 <context>
@@ -244,6 +193,93 @@
     <message>
         <source>Save As</source>
         <translation>Speichern unter</translation>
+    </message>
+</context>
+<context>
+    <name>TargetText</name>
+    <message>
+        <source>a device</source>
+        <translation>ein Gerät</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a named pipe</source>
+        <translation>eine benannte Pipe</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>a symbolic link that leads round in a circle</source>
+        <translation>ein symbolischer Link, der im Kreis führt</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a file that can hold a sound; choose another output file.</source>
+        <translation>%1 ist %2, keine Datei, die einen Ton aufnehmen kann; bitte eine andere Ausgabedatei wählen.</translation>
+    </message>
+    <message>
+        <source>%1 is on a drive that is mounted read-only; it was left as it was.</source>
+        <translation>%1 liegt auf einem Laufwerk, das nur lesbar eingebunden ist; sie blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>%1 is write-protected; it was left as it was.</source>
+        <translation>%1 ist schreibgeschützt; sie blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2; it was left as it was.</source>
+        <translation>%1 kann nicht geschrieben werden: %2; sie blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>Cannot create a file in %1: %2</source>
+        <translation>In %1 kann keine Datei angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The drive of %1 cannot hold a file of that name (%2); choose another name.</source>
+        <translation>Das Laufwerk von %1 kann keine Datei dieses Namens aufnehmen (%2); bitte einen anderen Namen wählen.</translation>
+    </message>
+    <message>
+        <source>%1 can only be written in place, and %2, where its old contents would wait meanwhile, is kept in memory only; it was left as it was.</source>
+        <translation>%1 kann nur an Ort und Stelle überschrieben werden, und %2, wo ihr alter Inhalt so lange warten würde, liegt nur im Arbeitsspeicher; sie blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>The folder %1 was moved or removed during the conversion; no file was written.</source>
+        <translation>Der Ordner %1 wurde während der Umwandlung verschoben oder gelöscht; es wurde keine Datei geschrieben.</translation>
+    </message>
+    <message>
+        <source>it is no longer the file created for it</source>
+        <translation>sie ist nicht mehr die Datei, die dafür angelegt wurde</translation>
+    </message>
+    <message>
+        <source>The converted file could not be written to %1: there is not enough room for the converted file on that drive; %2.</source>
+        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: Auf diesem Laufwerk ist nicht genug Platz für die umgewandelte Datei; %2.</translation>
+    </message>
+    <message>
+        <source>The converted file could not be written to %1: %2; %3.</source>
+        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2; %3.</translation>
+    </message>
+    <message>
+        <source>The converted file could not be named %1: %2; %3.</source>
+        <translation>Die umgewandelte Datei konnte nicht in %1 umbenannt werden: %2; %3.</translation>
+    </message>
+    <message>
+        <source>%1 was replaced by another file during the conversion; it was left as it was.</source>
+        <translation>%1 wurde während der Umwandlung durch eine andere Datei ersetzt; sie blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>The converted file could not be written to %1: %2; its old contents are kept in %3.</source>
+        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2; ihr alter Inhalt liegt in %3.</translation>
+    </message>
+    <message>
+        <source>%1 was left as it was</source>
+        <translation>%1 blieb unverändert</translation>
+    </message>
+    <message>
+        <source>no file was written</source>
+        <translation>es wurde keine Datei geschrieben</translation>
     </message>
 </context>
 <context>
