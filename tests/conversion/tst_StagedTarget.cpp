@@ -33,6 +33,7 @@ enum class Target {
     Private,
     GroupReadable,
     SetGroupIdWithAcl,
+    InFolderWithDefaultAcl,
     SymbolicLink,
     LinkThroughDotDot,
     SecondHardLink,
@@ -193,6 +194,8 @@ void TestStagedTarget::targets_data()
         << Target::GroupReadable << false << true << "Converted";
     QTest::newRow("a set-group-ID file with an ACL entry and an extended attribute")
         << Target::SetGroupIdWithAcl << false << true << "Converted";
+    QTest::newRow("a file without an ACL in a folder whose new files get one")
+        << Target::InFolderWithDefaultAcl << false << true << "Converted";
     QTest::newRow("a symbolic link to a file elsewhere")
         << Target::SymbolicLink << false << true << "Converted";
     QTest::newRow("a link whose .. leads on from the real folder of the link, not the input")
@@ -344,6 +347,7 @@ void TestStagedTarget::targets()
     case Target::NameTooLong:
         path = folder.filePath(QString(300, QLatin1Char('n')) + QStringLiteral(".wav"));
         break;
+    case Target::InFolderWithDefaultAcl:
     case Target::OnReadOnlyDrive:
         break;
     }
@@ -353,6 +357,9 @@ void TestStagedTarget::targets()
         QCOMPARE(QProcess::execute(QStringLiteral("setfacl"), {"-m", "u:65534:rw", path}), 0);
         QCOMPARE(::setxattr(QFile::encodeName(path).constData(), "user.note", "kept", 4, 0), 0);
     }
+    if (target == Target::InFolderWithDefaultAcl)
+        QCOMPARE(QProcess::execute(QStringLiteral("setfacl"), {"-d", "-m", "u:65534:rw", inFolder}),
+                 0);
     if (target == Target::OnFullDrive) {
         // Room for SoX's result and the old contents' copy, but not for the
         // target to grow to the result's length.
@@ -466,6 +473,11 @@ void TestStagedTarget::targets()
         QVERIFY(aclBefore.contains(QLatin1String("user:65534:rw-")));
         QCOMPARE(aclOf(path), aclBefore);
         QCOMPARE(attribute(path, "user.note"), QByteArray("kept"));
+        break;
+    case Target::InFolderWithDefaultAcl:
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(aclOf(path), aclBefore);
+        QVERIFY(!aclBefore.contains(QLatin1String("user:65534")));
         break;
     default:
         QCOMPARE(after.st_mode & 07777, mode);
