@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <linux/magic.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -42,6 +44,7 @@ enum class Target {
     OtherUsersReadOnly,
     OtherUsersWritable,
     InReadOnlyFolder,
+    InReadOnlyFolderWithCacheInMemory,
     SwappedForLink,
     NameTooLong,
     OnFullDrive,
@@ -115,6 +118,13 @@ QByteArray attribute(const QString &path, const char *name)
     const ssize_t length =
         ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
     return length < 0 ? QByteArray() : QByteArray(value, length);
+}
+
+bool inMemory(const QString &folder)
+{
+    struct statfs drive {};
+    return ::statfs(QFile::encodeName(folder).constData(), &drive) == 0
+           && drive.f_type == TMPFS_MAGIC;
 }
 
 qint64 freeBytes(const QString &folder)
@@ -210,6 +220,8 @@ void TestStagedTarget::targets_data()
         << Target::OtherUsersWritable << true << true << "Converted";
     QTest::newRow("a writable file in a folder we may not write")
         << Target::InReadOnlyFolder << true << true << "Converted";
+    QTest::newRow("a writable file in a folder we may not write, the cache held in memory")
+        << Target::InReadOnlyFolderWithCacheInMemory << true << false << "in memory only";
     QTest::newRow("a hard-linked file swapped for a link to a private file during the run")
         << Target::SwappedForLink << false << false << "was replaced by another file";
     QTest::newRow("a name longer than the drive holds")
@@ -261,13 +273,18 @@ void TestStagedTarget::targets()
     const QString elsewhere = folder.filePath(QStringLiteral("card/ring.wav"));
     const QString second = QDir(inFolder).filePath(QStringLiteral("second.wav"));
     const QString victim = folder.filePath(QStringLiteral("private.wav"));
-    const QString cache = folder.filePath(QStringLiteral("cache"));
+    // A tmpfs that every system has, for the row whose cache a power cut would empty.
+    QTemporaryDir memory(QStringLiteral("/dev/shm/wavoria-XXXXXX"));
+    const bool cacheInMemory = target == Target::InReadOnlyFolderWithCacheInMemory;
+    if (cacheInMemory && (!memory.isValid() || inMemory(folder.path()) || !inMemory(memory.path())))
+        QSKIP("needs /dev/shm in memory, and this test's folder on a disk");
+    const QString cache = cacheInMemory ? memory.path() : folder.filePath(QStringLiteral("cache"));
     QString input = m_input;
     QString written = path;
     QString startDirectory;
     QStringList through;
     QVERIFY(folder.mkdir(QStringLiteral("card")));
-    QVERIFY(folder.mkdir(QStringLiteral("cache")));
+    QVERIFY(QDir().mkpath(cache));
     if (target != Target::New && target != Target::Fifo && target != Target::SymbolicLink
         && target != Target::LinkThroughDotDot && target != Target::NameTooLong)
         QVERIFY(writeFile(path, Before));
@@ -340,6 +357,7 @@ void TestStagedTarget::targets()
         mode = 0666;
         break;
     case Target::InReadOnlyFolder:
+    case Target::InReadOnlyFolderWithCacheInMemory:
         mode = 0644;
         if (root)
             QVERIFY(chown(path, Nobody, NoGroup));
@@ -391,7 +409,7 @@ void TestStagedTarget::targets()
     const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
     if (dropRights) {
         // The folder is the runner's to write in, but for the row that says otherwise.
-        if (target != Target::InReadOnlyFolder)
+        if (target != Target::InReadOnlyFolder && !cacheInMemory)
             QVERIFY(chown(folder.path(), Nobody, NoGroup));
         QVERIFY(chown(cache, Nobody, NoGroup));
         QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path())
@@ -399,7 +417,7 @@ void TestStagedTarget::targets()
         through = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     }
     const QFile::Permissions folderPermissions = QFile::permissions(folder.path());
-    if (target == Target::InReadOnlyFolder && !root)
+    if ((target == Target::InReadOnlyFolder || cacheInMemory) && !root)
         QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
     const auto writable =
         qScopeGuard([&] { QFile::setPermissions(folder.path(), folderPermissions); });
