@@ -29,7 +29,8 @@ public:
         // sound than any WAV file.
         InputRefused,
         SoxNotFound,
-        // A target that is no regular file, or write-protected.
+        // A target that cannot be written: no regular file, write-protected, on a
+        // read-only drive, or a name its drive cannot hold.
         TargetRefused,
         OutputNotCreated,
         FailedToStart,
