@@ -406,7 +406,9 @@ void TestStagedTarget::targets()
                               "-e",
                               "inject=pwrite64:error=ENOSPC:when=2"};
     }
-    const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+    // A sanitizer build's leak check cannot run under a tracer.
+    const ScopedVariable leakCheck("ASAN_OPTIONS",
+                                   through.isEmpty() ? qgetenv("ASAN_OPTIONS") : "detect_leaks=0");
     if (dropRights) {
         // The folder is the runner's to write in, but for the row that says otherwise.
         if (target != Target::InReadOnlyFolder && !cacheInMemory)
