@@ -281,6 +281,10 @@
         <source>no file was written</source>
         <translation>es wurde keine Datei geschrieben</translation>
     </message>
+    <message>
+        <source>The old contents of %1 could not be kept in %2 while it is rewritten: %3; it was left as it was.</source>
+        <translation>Der alte Inhalt von %1 konnte während des Überschreibens nicht in %2 aufbewahrt werden: %3; sie blieb unverändert.</translation>
+    </message>
 </context>
 <context>
     <name>WavFormat</name>

@@ -99,6 +99,7 @@ bool StagedTarget::createStaging(bool besideTarget)
             return false;
         }
     }
+    m_copyBesideTarget = besideTarget;
     PrivateFolder::removeAbandoned(parent, Prefix, StagedName);
     if (!m_staging.create(parent, Prefix, StagedName, CopyName)) {
         m_error = TargetText::cannotCreateIn(parent, m_staging.error());
@@ -183,6 +184,12 @@ bool StagedTarget::writeInPlace(QFile &staged)
         return true;
     case Platform::Rewrite::Result::Replaced:
         m_error = TargetText::replacedDuringRun(m_target);
+        break;
+    case Platform::Rewrite::Result::NoCopy:
+        // Beside the target, a full drive is the target's own.
+        m_error = m_copyBesideTarget
+                      ? TargetText::notWritten(m_target, true, rewrite.error)
+                      : TargetText::copyNotMade(m_target, m_staging.currentPath(), rewrite.error);
         break;
     case Platform::Rewrite::Result::NotWritten:
         m_error = TargetText::notWritten(m_target, true, rewrite.error);

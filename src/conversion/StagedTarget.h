@@ -80,4 +80,5 @@ private:
     bool m_refused = false;
     bool m_targetExisted = false;
     bool m_inPlace = false;
+    bool m_copyBesideTarget = true;
 };

@@ -84,6 +84,13 @@ QString TargetText::replacedDuringRun(const QString &target)
         .arg(shown(target));
 }
 
+QString TargetText::copyNotMade(const QString &target, const QString &folder, int error)
+{
+    return tr("The old contents of %1 could not be kept in %2 while it is rewritten: %3; it was "
+              "left as it was.")
+        .arg(shown(target), shown(folder), Platform::errorText(error));
+}
+
 QString TargetText::copyKept(const QString &target, int error, const QString &copy)
 {
     return tr("The converted file could not be written to %1: %2; its old contents are kept in %3.")

@@ -23,6 +23,7 @@ public:
     static QString notWritten(const QString &target, bool existed, int error);
     static QString notNamed(const QString &target, bool existed, int error);
     static QString replacedDuringRun(const QString &target);
+    static QString copyNotMade(const QString &target, const QString &folder, int error);
     static QString copyKept(const QString &target, int error, const QString &copy);
 
 private:

@@ -20,7 +20,7 @@ Rewrite rewriteInPlace(int folder, const QString &name, quint64 device, quint64 
     if (now.kind != FileKind::Regular || now.device != device || now.inode != inode)
         return {Rewrite::Result::Replaced, 0};
     if (!keeper.keepCopy(target.get()))
-        return {Rewrite::Result::NotWritten, keeper.error()};
+        return {Rewrite::Result::NoCopy, keeper.error()};
     if (!reserve(target.get(), fileStatus(from).size)) {
         const int error = lastError();
         keeper.dropCopy();

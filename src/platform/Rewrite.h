@@ -12,6 +12,8 @@ struct Rewrite {
         Written,
         // The name no longer leads to the file seen before: nothing was written.
         Replaced,
+        // The old contents could not be kept, so nothing was written: error says why.
+        NoCopy,
         // Not written, and the file holds its old contents: error says why.
         NotWritten,
         // Not written, nor could the old contents be put back: their copy stays.
