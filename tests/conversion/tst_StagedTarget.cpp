@@ -45,6 +45,7 @@ enum class Target {
     OtherUsersWritable,
     InReadOnlyFolder,
     InReadOnlyFolderWithCacheInMemory,
+    InReadOnlyFolderWithCacheFull,
     SwappedForLink,
     NameTooLong,
     OnFullDrive,
@@ -53,6 +54,13 @@ enum class Target {
 };
 
 // The rows that make a drive of their own, a small tmpfs.
+// The rows of a file written in place because its folder takes no new file.
+bool inReadOnlyFolder(Target target)
+{
+    return target == Target::InReadOnlyFolder || target == Target::InReadOnlyFolderWithCacheInMemory
+           || target == Target::InReadOnlyFolderWithCacheFull;
+}
+
 bool mountsDrive(Target target)
 {
     return target == Target::OnFullDrive || target == Target::OnReadOnlyDrive;
@@ -222,6 +230,8 @@ void TestStagedTarget::targets_data()
         << Target::InReadOnlyFolder << true << true << "Converted";
     QTest::newRow("a writable file in a folder we may not write, the cache held in memory")
         << Target::InReadOnlyFolderWithCacheInMemory << true << false << "in memory only";
+    QTest::newRow("a writable file in a folder we may not write, the cache's drive full")
+        << Target::InReadOnlyFolderWithCacheFull << true << false << "could not be kept in";
     QTest::newRow("a hard-linked file swapped for a link to a private file during the run")
         << Target::SwappedForLink << false << false << "was replaced by another file";
     QTest::newRow("a name longer than the drive holds")
@@ -251,7 +261,9 @@ void TestStagedTarget::targets()
     }
     if ((target == Target::OtherUsersReadOnly || target == Target::OtherUsersWritable) && !root)
         QSKIP("making another user's files needs root");
-    if (target == Target::DriveFillsDuringWrite && !tracerWorks())
+    const bool injected =
+        target == Target::DriveFillsDuringWrite || target == Target::InReadOnlyFolderWithCacheFull;
+    if (injected && !tracerWorks())
         QSKIP("strace cannot trace here");
     // Root's rights are dropped for the rows about permissions; a user has none to drop.
     const bool dropRights = asNobody && root;
@@ -358,6 +370,7 @@ void TestStagedTarget::targets()
         break;
     case Target::InReadOnlyFolder:
     case Target::InReadOnlyFolderWithCacheInMemory:
+    case Target::InReadOnlyFolderWithCacheFull:
         mode = 0644;
         if (root)
             QVERIFY(chown(path, Nobody, NoGroup));
@@ -392,10 +405,11 @@ void TestStagedTarget::targets()
     }
     if (target == Target::OnReadOnlyDrive)
         QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,bind,ro", drive}), 0);
-    const QString trace = folder.filePath(QStringLiteral("trace"));
-    if (target == Target::DriveFillsDuringWrite) {
-        // The first positioned write copies the old contents, the second
-        // begins the rewrite.
+    // Where the runner may write also when the folder is not its to write in.
+    const QString trace = QDir(cache).filePath(QStringLiteral("trace"));
+    // The first positioned write copies the old contents, the second begins
+    // the rewrite.
+    if (injected)
         through = QStringList{"strace",
                               "-f",
                               "-y",
@@ -404,22 +418,23 @@ void TestStagedTarget::targets()
                               "-e",
                               "trace=pwrite64",
                               "-e",
-                              "inject=pwrite64:error=ENOSPC:when=2"};
-    }
+                              target == Target::DriveFillsDuringWrite
+                                  ? "inject=pwrite64:error=ENOSPC:when=2"
+                                  : "inject=pwrite64:error=ENOSPC:when=1"};
     // A sanitizer build's leak check cannot run under a tracer.
     const ScopedVariable leakCheck("ASAN_OPTIONS",
-                                   through.isEmpty() ? qgetenv("ASAN_OPTIONS") : "detect_leaks=0");
+                                   injected ? "detect_leaks=0" : qgetenv("ASAN_OPTIONS"));
     if (dropRights) {
         // The folder is the runner's to write in, but for the row that says otherwise.
-        if (target != Target::InReadOnlyFolder && !cacheInMemory)
+        if (!inReadOnlyFolder(target))
             QVERIFY(chown(folder.path(), Nobody, NoGroup));
         QVERIFY(chown(cache, Nobody, NoGroup));
         QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path())
                                                          | QFile::ExeOther | QFile::ReadOther));
-        through = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        through << QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     }
     const QFile::Permissions folderPermissions = QFile::permissions(folder.path());
-    if ((target == Target::InReadOnlyFolder || cacheInMemory) && !root)
+    if (inReadOnlyFolder(target) && !root)
         QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
     const auto writable =
         qScopeGuard([&] { QFile::setPermissions(folder.path(), folderPermissions); });
