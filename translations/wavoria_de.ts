@@ -40,6 +40,29 @@
     </message>
 </context>
 <context>
+    <name>FileKind</name>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a named pipe</source>
+        <translation>eine benannte Pipe</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>a symbolic link that leads round in a circle</source>
+        <translation>ein symbolischer Link, der im Kreis führt</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>ein Gerät</translation>
+    </message>
+</context>
+<context>
     <name>Platform</name>
     <message>
         <source>The current directory cannot be read: %1</source>
@@ -197,26 +220,6 @@
 </context>
 <context>
     <name>TargetText</name>
-    <message>
-        <source>a device</source>
-        <translation>ein Gerät</translation>
-    </message>
-    <message>
-        <source>a folder</source>
-        <translation>ein Ordner</translation>
-    </message>
-    <message>
-        <source>a named pipe</source>
-        <translation>eine benannte Pipe</translation>
-    </message>
-    <message>
-        <source>a socket</source>
-        <translation>ein Socket</translation>
-    </message>
-    <message>
-        <source>a symbolic link that leads round in a circle</source>
-        <translation>ein symbolischer Link, der im Kreis führt</translation>
-    </message>
     <message>
         <source>%1 is %2, not a file that can hold a sound; choose another output file.</source>
         <translation>%1 ist %2, keine Datei, die einen Ton aufnehmen kann; bitte eine andere Ausgabedatei wählen.</translation>
