@@ -29,17 +29,6 @@
     </message>
 </context>
 <context>
-    <name>Form1</name>
-    <message>
-        <source>8 kilohertz</source>
-        <translation>8 Kilohertz</translation>
-    </message>
-    <message>
-        <source>16 kilohertz</source>
-        <translation>16 Kilohertz</translation>
-    </message>
-</context>
-<context>
     <name>FileKind</name>
     <message>
         <source>a folder</source>
@@ -60,6 +49,17 @@
     <message>
         <source>a device</source>
         <translation>ein Gerät</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>8 kilohertz</source>
+        <translation>8 Kilohertz</translation>
+    </message>
+    <message>
+        <source>16 kilohertz</source>
+        <translation>16 Kilohertz</translation>
     </message>
 </context>
 <context>
@@ -194,17 +194,6 @@
     </message>
 </context>
 <context>
-    <name>TForm1</name>
-    <message>
-        <source>8 kilohertz</source>
-        <translation>8 Kilohertz</translation>
-    </message>
-    <message>
-        <source>16 kilohertz</source>
-        <translation>16 Kilohertz</translation>
-    </message>
-</context>
-<context>
     <name>TOpenDialog</name>
     <message>
         <source>Open</source>
@@ -273,6 +262,10 @@
         <translation>%1 wurde während der Umwandlung durch eine andere Datei ersetzt; sie blieb unverändert.</translation>
     </message>
     <message>
+        <source>The old contents of %1 could not be kept in %2 while it is rewritten: %3; it was left as it was.</source>
+        <translation>Der alte Inhalt von %1 konnte während des Überschreibens nicht in %2 aufbewahrt werden: %3; sie blieb unverändert.</translation>
+    </message>
+    <message>
         <source>The converted file could not be written to %1: %2; its old contents are kept in %3.</source>
         <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2; ihr alter Inhalt liegt in %3.</translation>
     </message>
@@ -283,10 +276,6 @@
     <message>
         <source>no file was written</source>
         <translation>es wurde keine Datei geschrieben</translation>
-    </message>
-    <message>
-        <source>The old contents of %1 could not be kept in %2 while it is rewritten: %3; it was left as it was.</source>
-        <translation>Der alte Inhalt von %1 konnte während des Überschreibens nicht in %2 aufbewahrt werden: %3; sie blieb unverändert.</translation>
     </message>
 </context>
 <context>
