@@ -71,13 +71,8 @@ void SoxOutputReader::take(const QString &text, bool endOfLine)
 void SoxOutputReader::takeLine(const QString &text)
 {
     static const QRegularExpression duration(QStringLiteral("^Duration\\s*:.*=\\s*(\\d+) samples"));
-    // SoX begins a message with the name it was started by, whatever path
-    // that is, then its level and the part of SoX that speaks:
-    // "/usr/bin/sox WARN rate: rate clipped 5 samples; decrease volume?".
-    static const QRegularExpression message(
-        QStringLiteral("^(.+?) (FAIL|WARN|INFO|DBUG) ([^\\s:]+): (.*)$"));
-    // Its first line says the name, so that a file name in a later line
-    // cannot pass for a message.
+    // Its first line says the name SoX begins its messages with, so that a
+    // file name in a later line cannot pass for a message.
     static const QRegularExpression version(QStringLiteral("^(.+):\\s+SoX v\\S+$"));
     bool warning = false;
     if (text.startsWith(QLatin1String("Output File"))) {
@@ -89,20 +84,45 @@ void SoxOutputReader::takeLine(const QString &text)
         }
     } else if (text == QLatin1String("Aborted.")) {
         m_aborted = true;
-    } else if (const QRegularExpressionMatch match = message.match(text);
-               match.hasMatch() && (m_name.isEmpty() || match.capturedView(1) == m_name)) {
-        const QStringView level = match.capturedView(2);
-        if (!takeMessage(level, match.capturedView(3), match.capturedView(4)))
+    } else if (const std::optional<Message> said = message(text)) {
+        if (!takeMessage(*said))
             return;
-        warning = level == QLatin1String("WARN") || level == QLatin1String("FAIL");
-    } else if (const QRegularExpressionMatch match = version.match(text);
-               m_name.isEmpty() && match.hasMatch()) {
-        m_name = match.captured(1);
+        warning = said->level == QLatin1String("WARN") || said->level == QLatin1String("FAIL");
+    } else if (m_name.isEmpty()) {
+        if (const QRegularExpressionMatch match = version.match(text); match.hasMatch())
+            m_name = match.captured(1);
     }
     emit line(text, warning);
 }
 
-bool SoxOutputReader::takeMessage(QStringView level, QStringView source, QStringView text)
+std::optional<SoxOutputReader::Message> SoxOutputReader::message(QStringView line) const
+{
+    // SoX begins a message with the name it was started by, whatever path
+    // that is, then its level and the part of SoX that speaks:
+    // "/usr/bin/sox WARN rate: rate clipped 5 samples; decrease volume?".
+    static const QRegularExpression level(QStringLiteral(" (?:FAIL|WARN|INFO|DBUG) "));
+    qsizetype at = m_name.size();
+    if (m_name.isEmpty())
+        at = level.match(line).capturedStart();
+    else if (!line.startsWith(m_name))
+        return {};
+    constexpr qsizetype LevelSize = 4;
+    if (at <= 0 || line.size() < at + LevelSize + 2 || line.at(at) != QLatin1Char(' ')
+        || line.at(at + LevelSize + 1) != QLatin1Char(' '))
+        return {};
+    Message said{line.mid(at + 1, LevelSize), {}, line.mid(at + LevelSize + 2)};
+    if (said.level != QLatin1String("FAIL") && said.level != QLatin1String("WARN")
+        && said.level != QLatin1String("INFO") && said.level != QLatin1String("DBUG"))
+        return {};
+    const qsizetype colon = said.text.indexOf(QLatin1String(": "));
+    if (colon <= 0 || said.text.first(colon).contains(QLatin1Char(' ')))
+        return {};
+    said.source = said.text.first(colon);
+    said.text = said.text.mid(colon + 2);
+    return said;
+}
+
+bool SoxOutputReader::takeMessage(const Message &said)
 {
     static const QRegularExpression chain(
         QStringLiteral("^effects chain: (\\S+)\\s+(\\d+)Hz\\s+(\\d+) channels"));
@@ -110,22 +130,25 @@ bool SoxOutputReader::takeMessage(QStringView level, QStringView source, QString
     static const QRegularExpression effectClipped(QStringLiteral("^(\\S+) clipped (\\d+) samples"));
     static const QRegularExpression fileClipped(
         QStringLiteral("' (input|output) clipped (\\d+) samples$"));
-    const bool fromSox = source == QLatin1String("sox");
-    if (level == QLatin1String("INFO")) {
-        if (fromSox && !m_ignoredOverwrite.isEmpty()
-            && text == QStringLiteral("Overwriting `%1'").arg(m_ignoredOverwrite))
+    const bool fromSox = said.source == QLatin1String("sox");
+    if (said.level == QLatin1String("INFO") && fromSox) {
+        if (!m_ignoredOverwrite.isEmpty() && said.text.startsWith(QLatin1String("Overwriting"))
+            && said.text == QStringLiteral("Overwriting `%1'").arg(m_ignoredOverwrite))
             return false;
-        if (const QRegularExpressionMatch match = chain.match(text); fromSox && match.hasMatch())
-            m_chain.insert(match.captured(1),
-                           {match.captured(2).toLongLong(), match.captured(3).toInt()});
-    } else if (level == QLatin1String("WARN")) {
-        QRegularExpressionMatch match = effectClipped.match(text);
-        if (!(match.hasMatch() && match.capturedView(1) == source))
-            match = fromSox ? fileClipped.match(text) : QRegularExpressionMatch();
-        if (match.hasMatch()) {
-            quint64 &count = m_clips[match.captured(1)];
-            count = std::max(count, match.captured(2).toULongLong());
-        } else if (text.contains(QLatin1String("Premature EOF"))) {
+        if (said.text.startsWith(QLatin1String("effects chain:")))
+            if (const QRegularExpressionMatch match = chain.match(said.text); match.hasMatch())
+                m_chain.insert(match.captured(1),
+                               {match.captured(2).toLongLong(), match.captured(3).toInt()});
+    } else if (said.level == QLatin1String("WARN")) {
+        if (said.text.contains(QLatin1String(" clipped "))) {
+            QRegularExpressionMatch match = effectClipped.match(said.text);
+            if (!(match.hasMatch() && match.capturedView(1) == said.source))
+                match = fromSox ? fileClipped.match(said.text) : QRegularExpressionMatch();
+            if (match.hasMatch()) {
+                quint64 &count = m_clips[match.captured(1)];
+                count = std::max(count, match.captured(2).toULongLong());
+            }
+        } else if (said.text.contains(QLatin1String("Premature EOF"))) {
             m_inputEndedEarly = true;
         }
     }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // Turns what SoX prints into whole lines and progress, and keeps what the
 // run's outcome depends on: the length SoX announces for its output, whether
 // it was aborted, and its warnings about the sound. It holds nothing but the
@@ -58,8 +60,16 @@ private:
     void endLine(bool newline);
     void take(const QString &text, bool endOfLine);
     void takeLine(const QString &text);
+    struct Message {
+        // FAIL, WARN, INFO or DBUG.
+        QStringView level;
+        // The effect or part of SoX that speaks.
+        QStringView source;
+        QStringView text;
+    };
+    std::optional<Message> message(QStringView line) const;
     // Whether to pass the message on.
-    bool takeMessage(QStringView level, QStringView source, QStringView text);
+    bool takeMessage(const Message &said);
 
     QByteArray m_pending;
     bool m_pendingCut = false;
