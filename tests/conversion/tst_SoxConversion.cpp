@@ -746,7 +746,8 @@ void TestSoxConversion::clippingCountIsTrue_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("rate");
-    QTest::addColumn<bool>("counted"); // whether the summary gives a number
+    QTest::addColumn<QString>("standIn"); // its commands; empty: the installed sox
+    QTest::addColumn<bool>("counted");    // whether the summary gives a number
 
     QList<float> loud;
     QList<float> spike;
@@ -758,10 +759,19 @@ void TestSoxConversion::clippingCountIsTrue_data()
     spike[20000] = 1.2f;
     // SoX counts the input's clipped samples at its rate and over both
     // channels, far more than the output holds.
-    QTest::newRow("a float input at twice full scale") << floatWav(44100, 2, loud) << 8000 << true;
-    QTest::newRow("a full-scale square wave") << contents(m_square) << 16000 << true;
+    QTest::newRow("a float input at twice full scale")
+        << floatWav(44100, 2, loud) << 8000 << QString() << true;
+    QTest::newRow("a full-scale square wave") << contents(m_square) << 16000 << QString() << true;
     // Clipped on reading only, where a count is of the input's samples.
-    QTest::newRow("one float sample over full scale") << floatWav(44100, 2, spike) << 8000 << false;
+    QTest::newRow("one float sample over full scale")
+        << floatWav(44100, 2, spike) << 8000 << QString() << false;
+    // A sox that claims more than it wrote, after the real one has converted.
+    QTest::newRow("a count beyond what the file holds")
+        << contents(m_input) << 8000
+        << QStringLiteral(
+               "\"$SOX\" \"$@\" || exit\n"
+               "echo \"$SOX WARN rate: rate clipped 99999999 samples; decrease volume?\"")
+        << false;
 }
 
 // The number of samples the summary says SoX clipped is at most what the
@@ -770,14 +780,17 @@ void TestSoxConversion::clippingCountIsTrue()
 {
     QFETCH(QByteArray, input);
     QFETCH(int, rate);
+    QFETCH(QString, standIn);
     QFETCH(bool, counted);
     QTemporaryDir scratch;
     const QDir folder(scratch.path());
     const QString in = folder.filePath(QStringLiteral("loud.wav"));
     const QString target = folder.filePath(QStringLiteral("target.wav"));
     QVERIFY(writeFile(in, input));
+    if (!standIn.isEmpty())
+        QVERIFY(placeSox(scratch.path(), standIn));
 
-    const Run run = convert({{}, in, target, rate});
+    const Run run = convert({standIn.isEmpty() ? QString() : scratch.path(), in, target, rate});
     QCOMPARE(run.outcome, Outcome::ConvertedWithWarnings);
     QVERIFY2(run.summary.contains(QStringLiteral("distorted")), qPrintable(run.summary));
     static const QRegularExpression number(QStringLiteral("clip (\\d+) sample"));
