@@ -52,7 +52,7 @@ private:
     // Where the text shown has got to in m_lines.
     quint64 m_shownAppended = 0;
     quint64 m_shownAged = 0;
-    // While it runs, lines that come are shown when it ends.
+    // Lines that come while it runs wait for it to end.
     QTimer m_showPause;
     bool m_linesWaiting = false;
     QPointer<SoxConversion> m_conversion;
