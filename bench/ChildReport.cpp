@@ -13,9 +13,6 @@
 
 namespace ChildReport {
 
-namespace {
-
-// A field of a /proc file in kB, -1 when it is missing.
 qint64 procField(const char *path, const QByteArray &name)
 {
     QFile file(QString::fromLatin1(path));
@@ -30,6 +27,8 @@ qint64 procField(const char *path, const QByteArray &name)
     }
     return -1;
 }
+
+namespace {
 
 class ExposeWatch : public QObject {
 public:

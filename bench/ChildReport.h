@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 class QWidget;
@@ -12,6 +13,10 @@ namespace ChildReport {
 
 // CLOCK_MONOTONIC, which the parent reads too, in nanoseconds.
 qint64 monotonicNs();
+
+// A field of a /proc file in kB, such as "VmRSS:" of /proc/self/status; -1
+// when it is missing.
+qint64 procField(const char *path, const QByteArray &name);
 
 // Once the window's first expose has been handled in full (painted and
 // flushed), prints one line, "exposed <ns> pss <kB> rss <kB>", and quits the

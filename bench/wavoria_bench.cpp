@@ -12,6 +12,7 @@
 #include "vcl/TApplication.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -29,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -446,6 +449,136 @@ void benchConversions(const QString &sox)
     std::fflush(stdout);
 }
 
+// -- SoX's output flood -------------------------------------------------------
+
+// A stand-in sox runs the real one on a 10-minute input and, beside it, prints
+// 100 MB into its output, or the same to /dev/null: what reading it costs the
+// program shows as the difference.
+constexpr int FloodInputSeconds = 600;
+constexpr int FloodPairs = 7;
+constexpr double FloodAim = 1.05;
+constexpr double FloodMemoryAimKb = 4096;
+
+struct Flood {
+    const char *label;
+    const char *commands;
+};
+
+constexpr Flood Floods[] = {
+    {"one 100 MB line", "head -c 100000000 /dev/zero | tr '\\0' x; echo"},
+    {"100 MB in lines",
+     "yes '/usr/bin/sox INFO flood: one of the many lines a verbose SoX may print' "
+     "| head -c 100000000"}};
+
+struct FloodRun {
+    double totalMs;
+    double cpuMs;
+    double peakKb;
+    double longestGapMs;
+};
+
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &time) {
+        return time.tv_sec * 1e3 + time.tv_usec / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// One Convert, with the peak of the program's memory counted afresh from its start.
+FloodRun timeFloodedConvert(const QString &output)
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    // 5 sets the peak resident size back to the present one.
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+        fail(QStringLiteral("cannot reset the peak memory: %1").arg(clearRefs.errorString()));
+    clearRefs.close();
+    const double cpuBefore = cpuMs();
+    const ConvertRun run = timeConvert(output, true);
+    return {run.totalMs, cpuMs() - cpuBefore,
+            double(ChildReport::procField("/proc/self/status", "VmHWM:")), run.longestGapMs};
+}
+
+void benchOutputFlood(const QString &sox)
+{
+    const QTemporaryDir directory;
+    if (!directory.isValid())
+        fail(QStringLiteral("no temporary directory: %1").arg(directory.errorString()));
+    const QString input = directory.filePath(QStringLiteral("in.wav"));
+    const QString output = directory.filePath(QStringLiteral("convert.wav"));
+    runSox(sox,
+           {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+            QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
+            input, QStringLiteral("synth"), QString::number(FloodInputSeconds),
+            QStringLiteral("sine"), QStringLiteral("440")});
+    chooseThroughDialog(&TForm1::Edit1Click, input);
+    chooseThroughDialog(&TForm1::Edit2Click, output);
+
+    // Found along PATH, which the program reads at each Convert.
+    const QByteArray path = qgetenv("PATH");
+    const auto standIn = [&](const char *name, const Flood &flood, bool quiet) {
+        const QString folder = directory.filePath(QString::fromLatin1(name));
+        const QString script = QDir(folder).filePath(QStringLiteral("sox"));
+        QFile file(script);
+        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write %1").arg(script));
+        file.write("#!/bin/sh\n{ " + QByteArray(flood.commands) + "; }"
+                   + (quiet ? " > /dev/null" : "") + " &\n'" + QFile::encodeName(sox)
+                   + "' \"$@\"\nstatus=$?\nwait\nexit $status\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return [folder, script, path] {
+            qputenv("PATH", QFile::encodeName(folder) + ':' + path);
+            if (SoxCommand::findSox(StartDir) != script)
+                fail(QStringLiteral("Convert would not run %1").arg(script));
+        };
+    };
+
+    std::printf("\nSoX's output: a stand-in sox prints 100 MB beside the real one converting a "
+                "%d s input,\nagainst the same stand-in printing to /dev/null; medians of %d "
+                "pairs, and the longest\nevent-loop gap of any run, printing and quiet\n",
+                FloodInputSeconds, FloodPairs);
+    std::printf("%-16s %10s %10s %7s %11s %8s %13s %11s %8s %8s\n", "", "printed ms", "quiet ms",
+                "ratio", "aim", "+CPU ms", "+peak RSS kB", "aim", "gap ms", "quiet");
+    for (const Flood &flood : Floods) {
+        const auto printing = standIn("printing", flood, false);
+        const auto quiet = standIn("quiet", flood, true);
+        // The first pair fills caches and is not counted.
+        printing();
+        timeFloodedConvert(output);
+        quiet();
+        timeFloodedConvert(output);
+        std::vector<double> printedMs, quietMs, printedCpu, quietCpu, printedPeak, quietPeak;
+        double printedGap = 0;
+        double quietGap = 0;
+        for (int i = 0; i < FloodPairs; ++i) {
+            printing();
+            const FloodRun loud = timeFloodedConvert(output);
+            quiet();
+            const FloodRun still = timeFloodedConvert(output);
+            printedMs.push_back(loud.totalMs);
+            quietMs.push_back(still.totalMs);
+            printedCpu.push_back(loud.cpuMs);
+            quietCpu.push_back(still.cpuMs);
+            printedPeak.push_back(loud.peakKb);
+            quietPeak.push_back(still.peakKb);
+            printedGap = std::max(printedGap, loud.longestGapMs);
+            quietGap = std::max(quietGap, still.longestGapMs);
+        }
+        const double ratio = median(printedMs) / median(quietMs);
+        const double addedKb = median(printedPeak) - median(quietPeak);
+        std::printf(
+            "%-16s %10.1f %10.1f %7.4f  <= %.2f %-6s %8.1f %13.0f  <= %.0f %-6s %8.2f %8.2f\n",
+            flood.label, median(printedMs), median(quietMs), ratio, FloodAim,
+            verdict(ratio, FloodAim), median(printedCpu) - median(quietCpu), addedKb,
+            FloodMemoryAimKb, verdict(addedKb, FloodMemoryAimKb), printedGap, quietGap);
+        std::fflush(stdout);
+    }
+    qputenv("PATH", path);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -456,11 +589,15 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 2 && std::strcmp(argv[1], ProgramArgument) == 0)
         return programChild(argc, argv);
-    // Either part alone, by name; both without an argument.
-    const bool startup = argc == 1 || (argc == 2 && std::strcmp(argv[1], "startup") == 0);
-    const bool convert = argc == 1 || (argc == 2 && std::strcmp(argv[1], "convert") == 0);
-    if (!startup && !convert) {
-        std::fprintf(stderr, "usage: %s [startup | convert]\n", argv[0]);
+    // One part alone, by name; all without an argument.
+    const auto part = [argc, argv](const char *name) {
+        return argc == 1 || (argc == 2 && std::strcmp(argv[1], name) == 0);
+    };
+    const bool startup = part("startup");
+    const bool convert = part("convert");
+    const bool flood = part("flood");
+    if (!startup && !convert && !flood) {
+        std::fprintf(stderr, "usage: %s [startup | convert | flood]\n", argv[0]);
         return EXIT_FAILURE;
     }
 
@@ -469,7 +606,7 @@ int main(int argc, char *argv[])
     // Measured first, while this process is still idle and has no window.
     if (startup)
         benchStartup();
-    if (!convert)
+    if (!convert && !flood)
         return EXIT_SUCCESS;
 
     application.CreateForm(Form1);
@@ -477,6 +614,9 @@ int main(int argc, char *argv[])
     const QString sox = SoxCommand::findSox(StartDir);
     if (sox.isEmpty())
         fail(QStringLiteral("no sox in %1 or along PATH").arg(StartDir));
-    benchConversions(sox);
+    if (convert)
+        benchConversions(sox);
+    if (flood)
+        benchOutputFlood(sox);
     return EXIT_SUCCESS;
 }

@@ -8,6 +8,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -16,6 +19,9 @@ namespace {
 
 // A run that ends within this time never shows the console.
 constexpr int ShowDelayMs = 400;
+// A flood of lines is shown at most this often, so that laying it out
+// leaves the window time to answer.
+constexpr int ShowLinesEveryMs = 100;
 
 } // namespace
 
@@ -35,6 +41,8 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
 
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_text->setReadOnly(true);
+    // Undo would keep every line ever shown.
+    m_text->setUndoRedoEnabled(false);
     m_text->setFont(fixed);
     m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setAccessibleName(tr("SoX messages"));
@@ -52,6 +60,13 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     layout->addWidget(m_progressLine);
     layout->addLayout(buttons);
 
+    m_showPause.setSingleShot(true);
+    m_showPause.setInterval(ShowLinesEveryMs);
+    connect(&m_showPause, &QTimer::timeout, this, [this] {
+        if (m_linesWaiting)
+            showLines();
+    });
+
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_conversion)
             m_conversion->stop();
@@ -62,10 +77,7 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
 
 QString ConsoleWindow::text() const
 {
-    QStringList lines = m_hiddenLines;
-    if (const QString shown = m_text->toPlainText(); !shown.isEmpty())
-        lines.prepend(shown);
-    return lines.join(QLatin1Char('\n'));
+    return keptLines().join(QLatin1Char('\n'));
 }
 
 void ConsoleWindow::follow(SoxConversion &conversion)
@@ -73,8 +85,8 @@ void ConsoleWindow::follow(SoxConversion &conversion)
     m_conversion = &conversion;
     connect(&conversion, &SoxConversion::started, this,
             [this](const QString &command, const QString &target) {
-                appendLine(QStringLiteral("$ ") + command);
-                appendLine(tr("Once it checks out, SoX's file becomes %1.").arg(target));
+                appendLine(QStringLiteral("$ ") + command, true);
+                appendLine(tr("Once it checks out, SoX's file becomes %1.").arg(target), true);
             });
     connect(&conversion, &SoxConversion::outputLine, this, &ConsoleWindow::appendLine);
     connect(&conversion, &SoxConversion::progress, this, [this](int percent, const QString &line) {
@@ -96,7 +108,7 @@ void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QSt
         close();
         return;
     }
-    appendLine(summary);
+    appendLine(summary, true);
     // The outcome also stands beneath the messages, where it cannot scroll away.
     QFont bold = m_progressLine->font();
     bold.setBold(true);
@@ -108,13 +120,59 @@ void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QSt
     activateWindow();
 }
 
-void ConsoleWindow::appendLine(const QString &line)
+void ConsoleWindow::appendLine(const QString &line, bool stays)
 {
+    m_lines.append(line, stays);
     // Laying text out in a window nobody sees would only slow SoX's start.
-    if (isVisible())
-        m_text->appendPlainText(line);
+    if (!isVisible())
+        return;
+    if (m_showPause.isActive())
+        m_linesWaiting = true;
     else
-        m_hiddenLines << line;
+        showLines();
+}
+
+QStringList ConsoleWindow::keptLines() const
+{
+    QStringList lines = m_lines.first();
+    if (const quint64 leftOut = m_lines.leftOut())
+        lines << tr("[%n line(s) of SoX's output left out]", nullptr,
+                    int(qMin<quint64>(leftOut, INT_MAX)));
+    lines << m_lines.staying();
+    lines.append(QStringList(m_lines.last().cbegin(), m_lines.last().cend()));
+    return lines;
+}
+
+void ConsoleWindow::showLines()
+{
+    m_linesWaiting = false;
+    m_showPause.start();
+    const quint64 appended = m_lines.appended();
+    if (appended == m_shownAppended)
+        return;
+    if (m_lines.aged() == m_shownAged) {
+        // Nothing went since the last time: the new lines are the last ones.
+        const auto newLines = qsizetype(appended - m_shownAppended);
+        const auto &last = m_lines.last();
+        const qsizetype fromLast = qMin(newLines, qsizetype(last.size()));
+        QStringList lines = m_lines.first().mid(m_lines.first().size() - (newLines - fromLast));
+        lines.append(QStringList(last.cend() - fromLast, last.cend()));
+        m_text->appendPlainText(lines.join(QLatin1Char('\n')));
+    } else {
+        // Lines went: all after the first lines is shown afresh. The first
+        // lines stay where they are, and so does a view of them.
+        const auto firstShown = int(qMin<quint64>(m_shownAppended, ConsoleLines::FirstLines));
+        QTextCursor cursor(m_text->document());
+        if (firstShown > 0) {
+            const QTextBlock lastFirst = m_text->document()->findBlockByNumber(firstShown - 1);
+            cursor.setPosition(lastFirst.position() + lastFirst.length() - 1);
+        }
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        m_text->appendPlainText(keptLines().mid(firstShown).join(QLatin1Char('\n')));
+    }
+    m_shownAppended = appended;
+    m_shownAged = m_lines.aged();
 }
 
 void ConsoleWindow::showEvent(QShowEvent *event)
@@ -122,10 +180,7 @@ void ConsoleWindow::showEvent(QShowEvent *event)
     // Kept above the main window by the window manager, as a child would be.
     if (m_mainWindow && windowHandle())
         windowHandle()->setTransientParent(m_mainWindow->windowHandle());
-    if (!m_hiddenLines.isEmpty()) {
-        m_text->appendPlainText(m_hiddenLines.join(QLatin1Char('\n')));
-        m_hiddenLines.clear();
-    }
+    showLines();
     QWidget::showEvent(event);
 }
 

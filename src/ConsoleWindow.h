@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ConsoleLines.h"
 #include "conversion/SoxConversion.h"
 
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -34,7 +36,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void appendLine(const QString &line);
+    // A line that stays is never left out, however much SoX prints.
+    void appendLine(const QString &line, bool stays);
+    QStringList keptLines() const;
+    // Brings the text shown up to date with the lines kept.
+    void showLines();
     void conversionFinished(SoxConversion::Outcome outcome, const QString &summary);
 
     QPointer<QWidget> m_mainWindow;
@@ -42,7 +48,13 @@ private:
     QLabel *m_progressLine;
     QProgressBar *m_progress;
     QPushButton *m_button;
-    QStringList m_hiddenLines;
+    ConsoleLines m_lines;
+    // Where the text shown has got to in m_lines.
+    quint64 m_shownAppended = 0;
+    quint64 m_shownAged = 0;
+    // Lines that come while it runs wait for it to end.
+    QTimer m_showPause;
+    bool m_linesWaiting = false;
     QPointer<SoxConversion> m_conversion;
     bool m_closeWhenStopped = false;
 };

@@ -27,6 +27,13 @@
         <source>Once it checks out, SoX&apos;s file becomes %1.</source>
         <translation>Sobald sie geprüft ist, wird SoX&apos; Datei zu %1.</translation>
     </message>
+    <message numerus="yes">
+        <source>[%n line(s) of SoX&apos;s output left out]</source>
+        <translation>
+            <numerusform>[%n Zeile der Ausgabe von SoX ausgelassen]</numerusform>
+            <numerusform>[%n Zeilen der Ausgabe von SoX ausgelassen]</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>FileKind</name>
@@ -191,6 +198,10 @@
     <message>
         <source>%1 holds more than %2 chunks before its sound, far more than a sound file has; choose a WAV file.</source>
         <translation>%1 enthält vor dem Ton mehr als %2 Chunks, weit mehr als eine Tondatei hat; bitte eine WAV-Datei wählen.</translation>
+    </message>
+    <message>
+        <source>SoX had to clip the sound to full scale, so it may be distorted; a quieter input avoids it</source>
+        <translation>SoX musste den Ton auf Vollaussteuerung begrenzen, daher kann er verzerrt sein; eine leisere Eingabe vermeidet das</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,16 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>ConsoleWindow</name>
+    <message numerus="yes">
+        <source>[%n line(s) of SoX&apos;s output left out]</source>
+        <translation>
+            <numerusform>[%n line of SoX&apos;s output left out]</numerusform>
+            <numerusform>[%n lines of SoX&apos;s output left out]</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SoxConversion</name>
     <message numerus="yes">
         <source>has %n channel(s), not one</source>

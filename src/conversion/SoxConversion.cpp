@@ -38,7 +38,7 @@ SoxConversion::SoxConversion(Request request, QObject *parent)
     connect(&m_process, &QProcess::readyRead, this, [this] { m_reader.feed(m_process.readAll()); });
     connect(&m_process, &QProcess::finished, this, &SoxConversion::processFinished);
     connect(&m_process, &QProcess::errorOccurred, this, &SoxConversion::processError);
-    connect(&m_reader, &SoxOutputReader::line, this, &SoxConversion::forwardLine);
+    connect(&m_reader, &SoxOutputReader::line, this, &SoxConversion::outputLine);
     connect(&m_reader, &SoxOutputReader::progress, this, &SoxConversion::progress);
 }
 
@@ -87,6 +87,9 @@ void SoxConversion::start()
 
     const QStringList arguments = SoxCommand::arguments(m_request.input, m_target->sinkPath(),
                                                         m_request.rate, m_ignoreInputLength);
+    // The staged file is ours and new; SoX's notice that it overwrites it
+    // would read as if a file of the user's were overwritten.
+    m_reader.ignoreOverwriting(m_target->sinkPath());
     Platform::prepareChild(m_process, m_target->sinkHandle());
     emit started(SoxCommand::shellCommand(sox, arguments), m_target->targetPath());
     m_process.start(sox, arguments, QIODevice::ReadOnly);
@@ -122,16 +125,6 @@ bool SoxConversion::readInput()
     if (input.frames > 0 && input.sampleRate > 0)
         m_expectedFrames = resampled(input.frames, input.sampleRate, quint64(m_request.rate));
     return true;
-}
-
-void SoxConversion::forwardLine(const QString &line)
-{
-    // The staged file is ours and new; SoX's notice that it overwrites it
-    // would read as if a file of the user's were overwritten.
-    if (m_target && line.startsWith(QLatin1String("sox INFO sox: Overwriting"))
-        && line.contains(m_target->sinkPath()))
-        return;
-    emit outputLine(line);
 }
 
 void SoxConversion::stop()
@@ -175,6 +168,7 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
     } else if (frames == 0) {
         finish(Outcome::NoSound, tr("The input holds no sound; %1.").arg(untouched()));
     } else {
+        m_writtenFrames = frames;
         replaceTarget();
     }
 }
@@ -234,10 +228,15 @@ QString SoxConversion::checkOutput(quint64 *frames) const
 QString SoxConversion::warnings() const
 {
     QStringList said;
-    if (const quint64 clipped = m_reader.clippedSamples())
+    // A count beyond the samples written cannot be a count of them.
+    if (const quint64 clipped = m_reader.clippedSamples();
+        clipped > 0 && clipped <= m_writtenFrames)
         said << tr("SoX had to clip %n sample(s) to full scale, so the sound may be distorted; a "
                    "quieter input avoids it",
                    nullptr, int(qMin<quint64>(clipped, INT_MAX)));
+    else if (m_reader.clipped())
+        said << tr("SoX had to clip the sound to full scale, so it may be distorted; a quieter "
+                   "input avoids it");
     if (m_inputCutShort || m_reader.inputEndedEarly())
         said << tr("the input file ends before its header says, so only the sound it holds was "
                    "converted");

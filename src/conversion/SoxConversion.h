@@ -72,7 +72,8 @@ public:
 signals:
     // The command as it runs, and the file its result becomes once it checks out.
     void started(const QString &commandLine, const QString &target);
-    void outputLine(const QString &line);
+    // A warning is one of SoX's warnings or failures.
+    void outputLine(const QString &line, bool warning);
     void progress(int percent, const QString &line);
     // SoX's process has begun, and has ended: the times around them are ours.
     void soxStarted();
@@ -82,7 +83,6 @@ signals:
 private:
     // False when the input is refused and the run has finished.
     bool readInput();
-    void forwardLine(const QString &line);
     void processFinished(int exitCode, QProcess::ExitStatus status);
     void processError(QProcess::ProcessError error);
     void replaceTarget();
@@ -101,6 +101,7 @@ private:
     // The output's length worked out from what the input holds; 0 when the
     // input's header does not tell it.
     quint64 m_expectedFrames = 0;
+    quint64 m_writtenFrames = 0;
     bool m_inputCutShort = false;
     bool m_ignoreInputLength = false;
     bool m_stopRequested = false;

@@ -3,26 +3,50 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 void SoxOutputReader::feed(const QByteArray &bytes)
 {
-    m_pending += bytes;
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < m_pending.size(); ++i) {
-        const char c = m_pending.at(i);
-        if (c != '\n' && c != '\r')
-            continue;
-        take(QString::fromLocal8Bit(m_pending.mid(begin, i - begin)).trimmed(), c == '\n');
-        begin = i + 1;
+    // Each byte is looked at once, whether SoX ends its lines often or never.
+    const char *const end = bytes.constEnd();
+    const char *begin = bytes.constBegin();
+    for (;;) {
+        const char *const stop =
+            std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+        append(begin, stop - begin);
+        if (stop == end)
+            return;
+        endLine(*stop == '\n');
+        begin = stop + 1;
     }
-    m_pending.remove(0, begin);
 }
 
 void SoxOutputReader::finish()
 {
-    const QString rest = QString::fromLocal8Bit(m_pending).trimmed();
-    m_pending.clear();
-    if (!rest.isEmpty())
-        take(rest, true);
+    if (!m_pending.isEmpty() || m_pendingCut)
+        endLine(true);
+}
+
+void SoxOutputReader::append(const char *bytes, qsizetype size)
+{
+    const qsizetype room = MaxLineBytes - m_pending.size();
+    if (size > room) {
+        size = room;
+        m_pendingCut = true;
+    }
+    m_pending.append(bytes, size);
+}
+
+void SoxOutputReader::endLine(bool newline)
+{
+    QString text = QString::fromLocal8Bit(m_pending).trimmed();
+    if (m_pendingCut)
+        text += QChar(0x2026);
+    // Keeps the buffer for the next line.
+    m_pending.truncate(0);
+    m_pendingCut = false;
+    if (newline || !text.isEmpty())
+        take(text, newline);
 }
 
 void SoxOutputReader::take(const QString &text, bool endOfLine)
@@ -32,32 +56,113 @@ void SoxOutputReader::take(const QString &text, bool endOfLine)
     // clip count is a line of its own.
     static const QRegularExpression progressLine(
         QStringLiteral("^(In:\\s*([0-9.]+)%.*?Clip:\\S*)\\s*(.*)$"));
-    if (const QRegularExpressionMatch match = progressLine.match(text); match.hasMatch()) {
-        emit progress(qBound(0, int(match.captured(2).toDouble()), 100), match.captured(1));
-        if (const QString message = match.captured(3); !message.isEmpty())
-            takeLine(message);
-    } else if (endOfLine || !text.isEmpty()) {
-        takeLine(text);
+    if (text.startsWith(QLatin1String("In:"))) {
+        if (const QRegularExpressionMatch match = progressLine.match(text); match.hasMatch()) {
+            emit progress(qBound(0, int(match.captured(2).toDouble()), 100), match.captured(1));
+            if (const QString message = match.captured(3); !message.isEmpty())
+                takeLine(message);
+            return;
+        }
     }
+    if (endOfLine || !text.isEmpty())
+        takeLine(text);
 }
 
 void SoxOutputReader::takeLine(const QString &text)
 {
     static const QRegularExpression duration(QStringLiteral("^Duration\\s*:.*=\\s*(\\d+) samples"));
-    static const QRegularExpression clipped(QStringLiteral("\\bWARN .*clipped (\\d+) samples"));
+    // Its first line says the name SoX begins its messages with, so that a
+    // file name in a later line cannot pass for a message.
+    static const QRegularExpression version(QStringLiteral("^(.+):\\s+SoX v\\S+$"));
+    bool warning = false;
     if (text.startsWith(QLatin1String("Output File"))) {
         m_inOutputHeader = true;
-    } else if (const QRegularExpressionMatch match = duration.match(text);
-               m_inOutputHeader && match.hasMatch()) {
-        m_announcedFrames = match.captured(1).toULongLong();
-        m_inOutputHeader = false;
-    } else if (const QRegularExpressionMatch match = clipped.match(text); match.hasMatch()) {
-        m_clippedSamples += match.captured(1).toULongLong();
-    } else if (text.contains(QLatin1String("WARN"))
-               && text.contains(QLatin1String("Premature EOF"))) {
-        m_inputEndedEarly = true;
+    } else if (m_inOutputHeader && text.startsWith(QLatin1String("Duration"))) {
+        if (const QRegularExpressionMatch match = duration.match(text); match.hasMatch()) {
+            m_announcedFrames = match.captured(1).toULongLong();
+            m_inOutputHeader = false;
+        }
     } else if (text == QLatin1String("Aborted.")) {
         m_aborted = true;
+    } else if (const std::optional<Message> said = message(text)) {
+        if (!takeMessage(*said))
+            return;
+        warning = said->level == QLatin1String("WARN") || said->level == QLatin1String("FAIL");
+    } else if (m_name.isEmpty()) {
+        if (const QRegularExpressionMatch match = version.match(text); match.hasMatch())
+            m_name = match.captured(1);
     }
-    emit line(text);
+    emit line(text, warning);
+}
+
+std::optional<SoxOutputReader::Message> SoxOutputReader::message(QStringView line) const
+{
+    // SoX begins a message with the name it was started by, whatever path
+    // that is, then its level and the part of SoX that speaks:
+    // "/usr/bin/sox WARN rate: rate clipped 5 samples; decrease volume?".
+    static const QRegularExpression level(QStringLiteral(" (?:FAIL|WARN|INFO|DBUG) "));
+    qsizetype at = m_name.size();
+    if (m_name.isEmpty())
+        at = level.match(line).capturedStart();
+    else if (!line.startsWith(m_name))
+        return {};
+    constexpr qsizetype LevelSize = 4;
+    if (at <= 0 || line.size() < at + LevelSize + 2 || line.at(at) != QLatin1Char(' ')
+        || line.at(at + LevelSize + 1) != QLatin1Char(' '))
+        return {};
+    Message said{line.mid(at + 1, LevelSize), {}, line.mid(at + LevelSize + 2)};
+    if (said.level != QLatin1String("FAIL") && said.level != QLatin1String("WARN")
+        && said.level != QLatin1String("INFO") && said.level != QLatin1String("DBUG"))
+        return {};
+    const qsizetype colon = said.text.indexOf(QLatin1String(": "));
+    if (colon <= 0 || said.text.first(colon).contains(QLatin1Char(' ')))
+        return {};
+    said.source = said.text.first(colon);
+    said.text = said.text.mid(colon + 2);
+    return said;
+}
+
+bool SoxOutputReader::takeMessage(const Message &said)
+{
+    static const QRegularExpression chain(
+        QStringLiteral("^effects chain: (\\S+)\\s+(\\d+)Hz\\s+(\\d+) channels"));
+    // An effect names itself; the input and output name their file first.
+    static const QRegularExpression effectClipped(QStringLiteral("^(\\S+) clipped (\\d+) samples"));
+    static const QRegularExpression fileClipped(
+        QStringLiteral("' (input|output) clipped (\\d+) samples$"));
+    const bool fromSox = said.source == QLatin1String("sox");
+    if (said.level == QLatin1String("INFO") && fromSox) {
+        if (!m_ignoredOverwrite.isEmpty() && said.text.startsWith(QLatin1String("Overwriting"))
+            && said.text == QStringLiteral("Overwriting `%1'").arg(m_ignoredOverwrite))
+            return false;
+        if (said.text.startsWith(QLatin1String("effects chain:")))
+            if (const QRegularExpressionMatch match = chain.match(said.text); match.hasMatch())
+                m_chain.insert(match.captured(1),
+                               {match.captured(2).toLongLong(), match.captured(3).toInt()});
+    } else if (said.level == QLatin1String("WARN")) {
+        if (said.text.contains(QLatin1String(" clipped "))) {
+            QRegularExpressionMatch match = effectClipped.match(said.text);
+            if (!(match.hasMatch() && match.capturedView(1) == said.source))
+                match = fromSox ? fileClipped.match(said.text) : QRegularExpressionMatch();
+            if (match.hasMatch()) {
+                quint64 &count = m_clips[match.captured(1)];
+                count = std::max(count, match.captured(2).toULongLong());
+            }
+        } else if (said.text.contains(QLatin1String("Premature EOF"))) {
+            m_inputEndedEarly = true;
+        }
+    }
+    return true;
+}
+
+quint64 SoxOutputReader::clippedSamples() const
+{
+    const auto output = m_chain.constFind(QStringLiteral("output"));
+    if (output == m_chain.constEnd())
+        return 0;
+    quint64 most = 0;
+    for (auto clip = m_clips.constBegin(); clip != m_clips.constEnd(); ++clip)
+        if (m_chain.value(clip.key()) == *output)
+            most = std::max(most, clip.value());
+    return most;
 }

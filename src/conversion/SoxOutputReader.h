@@ -2,44 +2,84 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
-#include <QStringList>
+
+#include <optional>
 
 // Turns what SoX prints into whole lines and progress, and keeps what the
 // run's outcome depends on: the length SoX announces for its output, whether
-// it was aborted, and its warnings about the sound.
+// it was aborted, and its warnings about the sound. It holds nothing but the
+// line SoX has not ended yet, however much SoX prints.
 class SoxOutputReader : public QObject {
     Q_OBJECT
 
 public:
+    // A longer line is cut here and ends in "…": SoX's longest lines name a
+    // file, and a path has at most 4096 bytes.
+    static constexpr qsizetype MaxLineBytes = 8192;
+
     using QObject::QObject;
 
     void feed(const QByteArray &bytes);
     // Hands on what is left once SoX has ended.
     void finish();
+    // SoX's notice that it overwrites this file is not passed on as a line.
+    void ignoreOverwriting(const QString &path) { m_ignoredOverwrite = path; }
 
     // The output's length in samples per channel as SoX announced it; 0 when
     // it announced none.
     quint64 announcedFrames() const { return m_announcedFrames; }
     // SoX ends with "Aborted." when a signal stopped it, and still exits 0.
     bool aborted() const { return m_aborted; }
-    // Samples SoX had to clip to full scale, over all its effects.
-    quint64 clippedSamples() const { return m_clippedSamples; }
+    // Some stage of SoX's chain had to clip samples to full scale.
+    bool clipped() const { return !m_clips.isEmpty(); }
+    // The most samples one stage clipped, among the stages that make samples
+    // of the output's rate and channels; 0 when none of them clipped. Each
+    // stage clips much the same stretch of sound again, so their counts do
+    // not add up, and one that counts the input's samples (every channel, at
+    // the input's rate) cannot tell how many of the output's it spoilt.
+    quint64 clippedSamples() const;
     // SoX found the input shorter than its header said.
     bool inputEndedEarly() const { return m_inputEndedEarly; }
 
 signals:
-    void line(const QString &line);
+    // A warning is one of SoX's warnings or failures.
+    void line(const QString &line, bool warning);
     void progress(int percent, const QString &line);
 
 private:
+    struct Stage {
+        qint64 rate = 0;
+        int channels = 0;
+        bool operator==(const Stage &) const = default;
+    };
+
+    void append(const char *bytes, qsizetype size);
+    void endLine(bool newline);
     void take(const QString &text, bool endOfLine);
     void takeLine(const QString &text);
+    struct Message {
+        // FAIL, WARN, INFO or DBUG.
+        QStringView level;
+        // The effect or part of SoX that speaks.
+        QStringView source;
+        QStringView text;
+    };
+    std::optional<Message> message(QStringView line) const;
+    // Whether to pass the message on.
+    bool takeMessage(const Message &said);
 
     QByteArray m_pending;
+    bool m_pendingCut = false;
+    QString m_ignoredOverwrite;
+    // What SoX calls itself at the start of its messages, once it has said.
+    QString m_name;
     quint64 m_announcedFrames = 0;
-    quint64 m_clippedSamples = 0;
+    // By stage of SoX's effects chain: "input", each effect, "output".
+    QHash<QString, Stage> m_chain;
+    QHash<QString, quint64> m_clips;
     bool m_inOutputHeader = false;
     bool m_aborted = false;
     bool m_inputEndedEarly = false;

@@ -9,12 +9,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -128,6 +130,49 @@ std::optional<double> duration(const QString &path)
     return read ? std::optional(seconds) : std::nullopt;
 }
 
+// 32-bit float WAV: unlike what SoX writes, it can hold samples beyond full
+// scale. The sound goes into every channel alike.
+QByteArray floatWav(int rate, int channels, const QList<float> &sound)
+{
+    QByteArray data;
+    for (const float sample : sound)
+        for (int channel = 0; channel < channels; ++channel)
+            data.append(reinterpret_cast<const char *>(&sample), sizeof sample);
+    QByteArray wav = "RIFF....WAVEfmt " + QByteArray(22, '\0') + "data....";
+    const auto put16 = [&wav](qsizetype at, quint16 value) {
+        qToLittleEndian(value, wav.data() + at);
+    };
+    const auto put32 = [&wav](qsizetype at, quint32 value) {
+        qToLittleEndian(value, wav.data() + at);
+    };
+    put32(4, quint32(wav.size() - 8 + data.size()));
+    put32(16, 18);
+    put16(20, 3);
+    put16(22, quint16(channels));
+    put32(24, quint32(rate));
+    put32(28, quint32(rate * channels * 4));
+    put16(32, quint16(channels * 4));
+    put16(34, 32);
+    put32(wav.size() - 4, quint32(data.size()));
+    return wav + data;
+}
+
+// Samples of a file at full scale, as SoX decodes it.
+qsizetype fullScaleSamples(const QString &path)
+{
+    QProcess decode;
+    decode.start(installedSox(),
+                 {path, QStringLiteral("-t"), QStringLiteral("s16"), QStringLiteral("-")});
+    decode.waitForFinished();
+    const QByteArray raw = decode.readAllStandardOutput();
+    qsizetype count = 0;
+    for (qsizetype at = 0; at + 1 < raw.size(); at += 2) {
+        const auto sample = qFromLittleEndian<qint16>(raw.constData() + at);
+        count += sample == 32767 || sample == -32768;
+    }
+    return count;
+}
+
 struct Run {
     Outcome outcome = Outcome::Converted;
     QString summary;
@@ -174,6 +219,8 @@ private slots:
     void judgedByWhatTheInputHolds();
     void everyCodingAsSoxDecodesIt_data();
     void everyCodingAsSoxDecodesIt();
+    void clippingCountIsTrue_data();
+    void clippingCountIsTrue();
     void refusesItsOwnInput_data();
     void refusesItsOwnInput();
     void failureWithoutTarget();
@@ -268,6 +315,9 @@ void TestSoxConversion::convertsToImaAdpcm()
                  .entryList({QStringLiteral(".wavoria-*")},
                             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+    // SoX overwrites the file made for it, which is no file of the user's.
+    for (const QString &line : run.lines)
+        QVERIFY2(!line.contains(QStringLiteral("Overwriting")), qPrintable(line));
 }
 
 void TestSoxConversion::progressIsReported()
@@ -702,6 +752,75 @@ void TestSoxConversion::everyCodingAsSoxDecodesIt()
     QVERIFY(sox({input, QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
                  QStringLiteral("1"), QStringLiteral("-e"), QStringLiteral("ima-adpcm"), bare}));
     QCOMPARE(writtenCount(ours), writtenCount(bare));
+}
+
+void TestSoxConversion::clippingCountIsTrue_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("standIn"); // its commands; empty: the installed sox
+    QTest::addColumn<bool>("counted");    // whether the summary gives a number
+
+    QList<float> loud;
+    QList<float> spike;
+    for (int i = 0; i < 2 * 44100; ++i) {
+        const float sine = float(std::sin(2 * M_PI * 440 * i / 44100));
+        loud << 2 * sine;
+        spike << 0.3f * sine;
+    }
+    spike[20000] = 1.2f;
+    // SoX counts the input's clipped samples at its rate and over both
+    // channels, far more than the output holds.
+    QTest::newRow("a float input at twice full scale")
+        << floatWav(44100, 2, loud) << 8000 << QString() << true;
+    QTest::newRow("a full-scale square wave") << contents(m_square) << 16000 << QString() << true;
+    // Clipped on reading only, where a count is of the input's samples.
+    QTest::newRow("one float sample over full scale")
+        << floatWav(44100, 2, spike) << 8000 << QString() << false;
+    // A sox that claims more than it wrote, after the real one has converted.
+    QTest::newRow("a count beyond what the file holds")
+        << contents(m_input) << 8000
+        << QStringLiteral(
+               "\"$SOX\" \"$@\" || exit\n"
+               "echo \"$SOX WARN rate: rate clipped 99999999 samples; decrease volume?\"")
+        << false;
+}
+
+// The number of samples the summary says SoX clipped is at most what the
+// file holds, and no fewer than it holds at full scale.
+void TestSoxConversion::clippingCountIsTrue()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, rate);
+    QFETCH(QString, standIn);
+    QFETCH(bool, counted);
+    QTemporaryDir scratch;
+    const QDir folder(scratch.path());
+    const QString in = folder.filePath(QStringLiteral("loud.wav"));
+    const QString target = folder.filePath(QStringLiteral("target.wav"));
+    QVERIFY(writeFile(in, input));
+    if (!standIn.isEmpty())
+        QVERIFY(placeSox(scratch.path(), standIn));
+
+    const Run run = convert({standIn.isEmpty() ? QString() : scratch.path(), in, target, rate});
+    QCOMPARE(run.outcome, Outcome::ConvertedWithWarnings);
+    QVERIFY2(run.summary.contains(QStringLiteral("distorted")), qPrintable(run.summary));
+    static const QRegularExpression number(QStringLiteral("clip (\\d+) sample"));
+    const QRegularExpressionMatch match = number.match(run.summary);
+    QCOMPARE(match.hasMatch(), counted);
+    if (!counted) {
+        QVERIFY2(run.summary.contains(QStringLiteral("clip the sound to full scale")),
+                 qPrintable(run.summary));
+        return;
+    }
+    const qint64 said = match.captured(1).toLongLong();
+    const qint64 written = samples(target);
+    const qsizetype atFullScale = fullScaleSamples(target);
+    QVERIFY2(atFullScale > 0 && said >= atFullScale && said <= written,
+             qPrintable(QStringLiteral("said %1, %2 at full scale of %3")
+                            .arg(said)
+                            .arg(atFullScale)
+                            .arg(written)));
 }
 
 void TestSoxConversion::refusesItsOwnInput_data()

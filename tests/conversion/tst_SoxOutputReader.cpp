@@ -11,15 +11,27 @@ class TestSoxOutputReader : public QObject {
 private slots:
     void read_data();
     void read();
+    void floodStaysBounded_data();
+    void floodStaysBounded();
 };
+
+namespace {
+
+// The name the conversion hands SoX for the file it writes.
+const QString Sink = QStringLiteral("/proc/self/fd/3");
+const QString Warning = QStringLiteral("/usr/bin/sox WARN wav: Premature EOF on .wav input file");
+
+} // namespace
 
 void TestSoxOutputReader::read_data()
 {
     QTest::addColumn<QList<QByteArray>>("pieces");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("warnings"); // the lines passed on as warnings
     QTest::addColumn<QList<int>>("progress");
     QTest::addColumn<quint64>("announced");
     QTest::addColumn<bool>("aborted");
+    QTest::addColumn<bool>("clipping");
     QTest::addColumn<quint64>("clipped");
     QTest::addColumn<bool>("endedEarly");
 
@@ -33,53 +45,113 @@ void TestSoxOutputReader::read_data()
                              "Done.\n"}
         << QStringList{"Output File    : 'out.wav'", "Channels       : 1",
                        "Duration       : 00:00:06.40 = 51200 samples ~ 480 CDDA sectors", "Done."}
-        << QList<int>{0, 100} << quint64(51200) << false << quint64(0) << false;
+        << QStringList{} << QList<int>{0, 100} << quint64(51200) << false << false << quint64(0)
+        << false;
     QTest::newRow("a warning on the line of a progress redraw")
         << QList<QByteArray>{"\rIn:0.00% 00:00:00.00 [00:00:06.40] Out:0     [      |      ]    "
                              "    Clip:0    sox WARN wav: Premature EOF on .wav input file\n"
                              "\rIn:62.0% 00:00:03.97 [00:00:02.43] Out:31.7k [======|======]    "
                              "    Clip:0    \n"}
+        << QStringList{"sox WARN wav: Premature EOF on .wav input file"}
         << QStringList{"sox WARN wav: Premature EOF on .wav input file"} << QList<int>{0, 62}
-        << quint64(0) << false << quint64(0) << true;
-    QTest::newRow("clipping in two effects")
-        << QList<QByteArray>{"\rIn:100%  00:00:03.00 [00:00:00.00] Out:24.0k [!=====|=====!]    "
-                             "    Clip:21.3k\n"
-                             "sox WARN rate: rate clipped 11343 samples; decrease volume?\n"
-                             "sox WARN dither: dither clipped 9943 samples; decrease volume?\n"}
-        << QStringList{"sox WARN rate: rate clipped 11343 samples; decrease volume?",
-                       "sox WARN dither: dither clipped 9943 samples; decrease volume?"}
-        << QList<int>{100} << quint64(0) << false << quint64(21286) << false;
+        << quint64(0) << false << false << quint64(0) << true;
+    // As SoX prints it when started by its full path, and as a stand-in that
+    // prints what it pleases before it starts SoX.
+    QTest::newRow("messages after the program's full path")
+        << QList<QByteArray>{"./sox FAIL formats: told by a stand-in\n"
+                             "/usr/bin/sox:      SoX v14.4.2\n"
+                             "/usr/bin/sox INFO sox: Overwriting `/proc/self/fd/3'\n"
+                             "/usr/bin/sox INFO sox: Overwriting `/home/me/ring.wav'\n"
+                             "/usr/bin/sox WARN wav: Premature EOF on .wav input file\n"}
+        << QStringList{"./sox FAIL formats: told by a stand-in", "/usr/bin/sox:      SoX v14.4.2",
+                       "/usr/bin/sox INFO sox: Overwriting `/home/me/ring.wav'",
+                       "/usr/bin/sox WARN wav: Premature EOF on .wav input file"}
+        << QStringList{"./sox FAIL formats: told by a stand-in",
+                       "/usr/bin/sox WARN wav: Premature EOF on .wav input file"}
+        << QList<int>{} << quint64(0) << false << false << quint64(0) << true;
+    QTest::newRow("messages after a path with a space")
+        << QList<QByteArray>{"/home/me/my tools/sox:      SoX v14.4.2\n"
+                             "/home/me/my tools/sox INFO sox: Overwriting `/proc/self/fd/3'\n"
+                             "/home/me/my tools/sox FAIL formats: can't open input file `x'\n"}
+        << QStringList{"/home/me/my tools/sox:      SoX v14.4.2",
+                       "/home/me/my tools/sox FAIL formats: can't open input file `x'"}
+        << QStringList{"/home/me/my tools/sox FAIL formats: can't open input file `x'"}
+        << QList<int>{} << quint64(0) << false << false << quint64(0) << false;
+    // What SoX 14.4.2 prints for a float input at twice full scale, 44.1 kHz
+    // stereo, made 8 kHz mono: the input's count is of its own samples, over
+    // both channels; rate and dither clip much the same output samples.
+    const QByteArray chain =
+        "/usr/bin/sox INFO sox: effects chain: input        44100Hz  2 channels\n"
+        "/usr/bin/sox INFO sox: effects chain: channels     44100Hz  1 channels\n"
+        "/usr/bin/sox INFO sox: effects chain: rate          8000Hz  1 channels\n"
+        "/usr/bin/sox INFO sox: effects chain: dither        8000Hz  1 channels\n"
+        "/usr/bin/sox INFO sox: effects chain: output        8000Hz  1 channels\n";
+    const QStringList chainLines = QString::fromLatin1(chain).split('\n', Qt::SkipEmptyParts);
+    const QStringList clippedLines{
+        "/usr/bin/sox WARN rate: rate clipped 18032 samples; decrease volume?",
+        "/usr/bin/sox WARN dither: dither clipped 15642 samples; decrease volume?",
+        "/usr/bin/sox WARN sox: `in.wav' input clipped 189331 samples"};
+    QTest::newRow("clipping in three stages, two at the output's rate")
+        << QList<QByteArray>{chain,
+                             "\rIn:100%  00:00:06.44 [00:00:00.00] Out:51.5k [!=====|====="
+                             "!]        Clip:223k \n",
+                             clippedLines.join('\n').toLatin1() + '\n'}
+        << chainLines + clippedLines << clippedLines << QList<int>{100} << quint64(0) << false
+        << true << quint64(18032) << false;
+    QTest::newRow("clipping only where the input's samples are counted")
+        << QList<QByteArray>{chain, clippedLines.last().toLatin1() + '\n'}
+        << chainLines + clippedLines.mid(2) << clippedLines.mid(2) << QList<int>{} << quint64(0)
+        << false << true << quint64(0) << false;
+    QTest::newRow("clipping without the chain it happened in")
+        << QList<QByteArray>{clippedLines.first().toLatin1() + '\n'} << clippedLines.mid(0, 1)
+        << clippedLines.mid(0, 1) << QList<int>{} << quint64(0) << false << true << quint64(0)
+        << false;
+    QTest::newRow("a file name that reads like a clipping message")
+        << QList<QByteArray>{"/usr/bin/sox:      SoX v14.4.2\n", chain,
+                             "Input File     : 'x WARN rate: rate clipped 99 samples'\n"}
+        << QStringList{"/usr/bin/sox:      SoX v14.4.2"} + chainLines
+               + QStringList{"Input File     : 'x WARN rate: rate clipped 99 samples'"}
+        << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false;
     QTest::newRow("stopped by a signal")
         << QList<
                QByteArray>{"\rIn:26.2% 00:05:14.49 [00:14:45.51] Out:2.52M [-=====|=====-] Hd:3.0 "
                            "Clip:0    \nAborted.\n"}
-        << QStringList{"Aborted."} << QList<int>{26} << quint64(0) << true << quint64(0) << false;
+        << QStringList{"Aborted."} << QStringList{} << QList<int>{26} << quint64(0) << true << false
+        << quint64(0) << false;
     QTest::newRow("no Duration line, and a last line without its end")
         << QList<QByteArray>{"Output File    : 'out.wav'\nChannels       : 1\n", "sox FAIL formats"}
         << QStringList{"Output File    : 'out.wav'", "Channels       : 1", "sox FAIL formats"}
-        << QList<int>{} << quint64(0) << false << quint64(0) << false;
+        << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false;
     QTest::newRow("the input's Duration is not the output's")
         << QList<QByteArray>{"Input File     : 'in.wav'\n"
                              "Duration       : 06:45:47.89 = 1073741823 samples = 1.8e+06 CDDA\n"}
         << QStringList{"Input File     : 'in.wav'",
                        "Duration       : 06:45:47.89 = 1073741823 samples = 1.8e+06 CDDA"}
-        << QList<int>{} << quint64(0) << false << quint64(0) << false;
+        << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false;
 }
 
 void TestSoxOutputReader::read()
 {
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(QStringList, lines);
+    QFETCH(QStringList, warnings);
     QFETCH(QList<int>, progress);
     QFETCH(quint64, announced);
     QFETCH(bool, aborted);
+    QFETCH(bool, clipping);
     QFETCH(quint64, clipped);
     QFETCH(bool, endedEarly);
 
     SoxOutputReader reader;
+    reader.ignoreOverwriting(Sink);
     QStringList seen;
+    QStringList warned;
     QList<int> percents;
-    connect(&reader, &SoxOutputReader::line, this, [&seen](const QString &line) { seen << line; });
+    connect(&reader, &SoxOutputReader::line, this, [&](const QString &line, bool warning) {
+        seen << line;
+        if (warning)
+            warned << line;
+    });
     connect(&reader, &SoxOutputReader::progress, this,
             [&percents](int percent, const QString &line) {
                 QVERIFY(line.startsWith(QLatin1String("In:")));
@@ -90,11 +162,72 @@ void TestSoxOutputReader::read()
     reader.finish();
 
     QCOMPARE(seen, lines);
+    QCOMPARE(warned, warnings);
     QCOMPARE(percents, progress);
     QCOMPARE(reader.announcedFrames(), announced);
     QCOMPARE(reader.aborted(), aborted);
+    QCOMPARE(reader.clipped(), clipping);
     QCOMPARE(reader.clippedSamples(), clipped);
     QCOMPARE(reader.inputEndedEarly(), endedEarly);
+}
+
+void TestSoxOutputReader::floodStaysBounded_data()
+{
+    QTest::addColumn<QByteArray>("line"); // printed again and again
+    QTest::addColumn<int>("times");
+    QTest::addColumn<int>("pieceBytes"); // as the pipe hands it on
+    QTest::addColumn<QString>("first");  // the first line passed on
+    QTest::addColumn<int>("lines");      // lines passed on, the warning after the flood among them
+    QTest::addColumn<int>("redraws");
+    const QString cut = QString(SoxOutputReader::MaxLineBytes, QLatin1Char('x')) + QChar(0x2026);
+    // 32 MB in reads of 64 kB, a pipe's size.
+    QTest::newRow("one line of 32 MB")
+        << QByteArray(1024, 'x') << 32 * 1024 << 65536 << cut << 2 << 0;
+    const QByteArray many = "/usr/bin/sox INFO flood: one line of many\n";
+    QTest::newRow("a million lines")
+        << many << 1000000 << 65536 << QString::fromLatin1(many.trimmed()) << 1000000 + 2 << 0;
+    const QByteArray redraw = "\rIn:1.00% 00:00:00.10 [00:00:09.90] Out:800 [ ====|==== ] Clip:0  ";
+    QTest::newRow("the progress line redrawn, a byte a read")
+        << redraw << 10000 << 1 << Warning << 1 << 10000;
+}
+
+// However much SoX prints, a line passed on is cut at the bound, and the
+// lines after it come whole.
+void TestSoxOutputReader::floodStaysBounded()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, times);
+    QFETCH(int, pieceBytes);
+    QFETCH(QString, first);
+    QFETCH(int, lines);
+    QFETCH(int, redraws);
+
+    SoxOutputReader reader;
+    qsizetype longest = 0;
+    int passed = 0;
+    // The flood's lines are all alike: the first and the last tell.
+    QString firstSeen;
+    QString lastSeen;
+    int redrawn = 0;
+    connect(&reader, &SoxOutputReader::line, this, [&](const QString &text) {
+        longest = qMax(longest, text.size());
+        if (passed++ == 0)
+            firstSeen = text;
+        lastSeen = text;
+    });
+    connect(&reader, &SoxOutputReader::progress, this, [&redrawn] { ++redrawn; });
+    const QByteArray flood = line.repeated(times);
+    for (qsizetype at = 0; at < flood.size(); at += pieceBytes)
+        reader.feed(flood.mid(at, pieceBytes));
+    reader.feed('\n' + Warning.toLatin1() + '\n');
+    reader.finish();
+
+    QVERIFY2(longest <= SoxOutputReader::MaxLineBytes + 1, qPrintable(QString::number(longest)));
+    QCOMPARE(passed, lines);
+    QCOMPARE(redrawn, redraws);
+    QCOMPARE(firstSeen, first);
+    QCOMPARE(lastSeen, Warning);
+    QVERIFY(reader.inputEndedEarly());
 }
 
 QTEST_APPLESS_MAIN(TestSoxOutputReader)

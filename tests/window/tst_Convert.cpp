@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -84,6 +85,8 @@ private slots:
     void oneRunAtATime();
     void longRun_data();
     void longRun();
+    void floodOfOutput_data();
+    void floodOfOutput();
     void endingTheProgramStopsSoX_data();
     void endingTheProgramStopsSoX();
 
@@ -546,6 +549,91 @@ void TestConvert::longRun()
     // The same button now closes the window.
     QTest::mouseClick(console->findChild<QPushButton *>(), Qt::LeftButton);
     QTRY_VERIFY(!console);
+}
+
+void TestConvert::floodOfOutput_data()
+{
+    QTest::addColumn<bool>("whileShown"); // the second half comes once the console shows
+    QTest::newRow("printed before the console shows") << false;
+    QTest::newRow("printed while the console shows") << true;
+}
+
+// A SoX that prints 100,000 lines: the console keeps the command, the first
+// lines, every warning and the last lines, says how many it left out, and
+// shows just that.
+void TestConvert::floodOfOutput()
+{
+    QFETCH(bool, whileShown);
+    constexpr int Printed = 100000;
+    const QString warning = QStringLiteral("sox WARN wav: Premature EOF on .wav input file");
+    QTemporaryDir start;
+    const QDir dir(start.path());
+    const QString go = dir.filePath(QStringLiteral("go"));
+    QVERIFY(placeSox(
+        start.path(),
+        QStringLiteral("\"$SOX\" \"$@\" > /dev/null 2>&1 || exit\n"
+                       "seq -f 'line %g' 1 %1\n"
+                       "echo '%2'\n"
+                       "%3"
+                       "seq -f 'line %g' %4 %5\n")
+            .arg(Printed / 2)
+            .arg(warning)
+            .arg(whileShown
+                     ? QStringLiteral("while [ ! -e %1 ]; do sleep 0.01; done\n").arg(quoted(go))
+                     : QString())
+            .arg(Printed / 2 + 1)
+            .arg(Printed)));
+    const QString input = dir.filePath(QStringLiteral("voice.wav"));
+    QCOMPARE(QProcess::execute(installedSox(),
+                               {"-V1", "-n", "-r", "22050", input, "synth", "0.5", "sine", "440"}),
+             0);
+    TForm1 form;
+    QVERIFY(showWith(form, start.path(), {input, dir.filePath(QStringLiteral("ring.wav")), {}}));
+    QTimer goWhenShown;
+    connect(&goWhenShown, &QTimer::timeout, this, [&] {
+        if (form.Console() && form.Console()->isVisible() && writeFile(go, {}))
+            goWhenShown.stop();
+    });
+    goWhenShown.start(10);
+    QCOMPARE(convert(form), start.path());
+
+    // The input ends early, as the stand-in said: the console stays open.
+    const ConsoleWindow *console = form.Console();
+    QVERIFY(console);
+    QTRY_VERIFY(console->isVisible());
+    const QStringList lines = console->text().split(QLatin1Char('\n'));
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("$ ")));
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("Once it checks out")));
+    QCOMPARE(lines.at(2), QStringLiteral("line 1"));
+    QCOMPARE(lines.count(warning), 1);
+    QVERIFY2(lines.last().startsWith(QStringLiteral("Converted, but")), qPrintable(lines.last()));
+    // Of the printed lines, a run from the first and one up to the last.
+    int shown = 0;
+    int leftOut = -1;
+    static const QRegularExpression leftOutLine(
+        QStringLiteral("^\\[(\\d+) lines of SoX's output left out\\]$"));
+    for (int i = 2, next = 1; i < lines.size() - 1; ++i) {
+        if (const QRegularExpressionMatch match = leftOutLine.match(lines.at(i));
+            match.hasMatch()) {
+            QCOMPARE(leftOut, -1);
+            leftOut = match.captured(1).toInt();
+            next = -1;
+        } else if (lines.at(i) != warning) {
+            const int number = lines.at(i).mid(5).toInt();
+            QVERIFY2(next < 0 || number == next, qPrintable(lines.at(i)));
+            next = number + 1;
+            ++shown;
+        }
+    }
+    QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("line %1").arg(Printed));
+    QVERIFY2(leftOut > 0 && shown + leftOut == Printed,
+             qPrintable(QStringLiteral("%1 shown, %2 left out").arg(shown).arg(leftOut)));
+    QVERIFY2(shown >= 2000 && lines.size() < 5000, qPrintable(QString::number(lines.size())));
+    // The window holds what was kept, and nothing more.
+    const auto *text = console->findChild<QPlainTextEdit *>();
+    QVERIFY(text);
+    QTRY_COMPARE(text->toPlainText(), console->text());
+    QCOMPARE(text->document()->blockCount(), lines.size());
 }
 
 void TestConvert::endingTheProgramStopsSoX_data()
