@@ -328,8 +328,6 @@ ConvertRun timeConvert(const QString &output, bool watchGaps)
     if (conversions.size() != 1 || !Form1->Converting())
         fail(QStringLiteral("Convert started no conversion"));
     SoxConversion *conversion = conversions.constFirst();
-    if (conversion->isFinished())
-        fail(QStringLiteral("the conversion ended within the click"));
     QObject::connect(conversion, &SoxConversion::soxStarted, &loop,
                      [&] { soxStarted = clock.nsecsElapsed(); });
     QObject::connect(conversion, &SoxConversion::soxEnded, &loop,

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleWindow.h"
 
+#include "OutcomeLine.h"
+
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,11 +21,26 @@
 
 namespace {
 
-// A run that ends within this time never shows the console.
+// A run that ends within this time shows the console only with its outcome.
 constexpr int ShowDelayMs = 400;
 // A flood of lines is shown at most this often, so that laying it out
 // leaves the window time to answer.
 constexpr int ShowLinesEveryMs = 100;
+// Long enough to be seen, and heard, before a plain success goes.
+constexpr int SuccessShownMs = 2000;
+
+// The desktop's fixed font. Some themes (qt6ct left unset) give a
+// proportional one there, which would ruin SoX's columns.
+QFont fixedFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!QFontInfo(font).fixedPitch()) {
+        font.setFamily(QString());
+        font.setStyleHint(QFont::Monospace);
+        font.setFixedPitch(true);
+    }
+    return font;
+}
 
 } // namespace
 
@@ -31,6 +50,7 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     , m_text(new QPlainTextEdit(this))
     , m_progressLine(new QLabel(this))
     , m_progress(new QProgressBar(this))
+    , m_outcome(new OutcomeLine(this))
     , m_button(new QPushButton(tr("Stop"), this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -39,7 +59,7 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     setWindowTitle(tr("SoX"));
     resize(720, 400);
 
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = fixedFont();
     m_text->setReadOnly(true);
     // Undo would keep every line ever shown.
     m_text->setUndoRedoEnabled(false);
@@ -51,6 +71,9 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setAccessibleName(tr("Progress"));
+    QFont bold = fixed;
+    bold.setBold(true);
+    m_outcome->setFont(bold);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_progress, 1);
@@ -58,7 +81,9 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text, 1);
     layout->addWidget(m_progressLine);
+    layout->addWidget(m_outcome);
     layout->addLayout(buttons);
+    setUpReading();
 
     m_showPause.setSingleShot(true);
     m_showPause.setInterval(ShowLinesEveryMs);
@@ -73,6 +98,16 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
         else
             close();
     });
+}
+
+void ConsoleWindow::setUpReading()
+{
+    // A caret, so that arrow keys and a screen reader's reading reach every
+    // line, while nothing can be typed in.
+    m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    // Escape does what the button says: it stops SoX, and closes the console
+    // once the run has ended, asking nothing either way.
+    new QShortcut(QKeySequence::Cancel, this, m_button, &QPushButton::click);
 }
 
 QString ConsoleWindow::text() const
@@ -103,21 +138,44 @@ void ConsoleWindow::follow(SoxConversion &conversion)
 void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QString &summary)
 {
     m_conversion = nullptr;
-    // A warning about the sound stays in view, however short the run.
-    if (outcome == SoxConversion::Outcome::Converted || m_closeWhenStopped) {
+    appendLine(summary, true);
+    // Closed while SoX ran, the console goes once SoX has stopped; whatever
+    // else the run came to, even after such a close, is seen.
+    if (outcome == SoxConversion::Outcome::Stopped && m_closeWhenStopped) {
         close();
         return;
     }
-    appendLine(summary, true);
-    // The outcome also stands beneath the messages, where it cannot scroll away.
-    QFont bold = m_progressLine->font();
-    bold.setBold(true);
-    m_progressLine->setFont(bold);
-    m_progressLine->setText(summary);
+    if (outcome == SoxConversion::Outcome::Converted)
+        noticeSuccess(summary);
+    else
+        keepInView(summary);
+}
+
+void ConsoleWindow::noticeSuccess(const QString &summary)
+{
     m_button->setText(tr("Close"));
+    if (isVisible()) {
+        // The main window, live again, takes the keyboard back.
+        if (isActiveWindow() && m_mainWindow)
+            m_mainWindow->activateWindow();
+    } else {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        show();
+    }
+    m_outcome->say(summary, true);
+    QTimer::singleShot(SuccessShownMs, this, &QWidget::close);
+}
+
+void ConsoleWindow::keepInView(const QString &summary)
+{
+    m_outcome->say(summary, false);
     show();
     raise();
     activateWindow();
+    // The focus lands on the outcome, which a screen reader then reads whole;
+    // only then is the button renamed, no longer being what it reads.
+    m_outcome->setFocus();
+    m_button->setText(tr("Close"));
 }
 
 void ConsoleWindow::appendLine(const QString &line, bool stays)

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class OutcomeLine;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -24,9 +25,10 @@ public:
     // closed, and its staying open does not keep the program running.
     explicit ConsoleWindow(QWidget *mainWindow);
 
-    // Follows the conversion until it has ended; shows itself only when the
-    // run lasts. Closes by itself after a plain success and stays open after
-    // a failure or a warning.
+    // Follows the conversion until it has ended; shows itself while the run
+    // lasts, and always once it has ended. A plain success shows for a moment
+    // over the main window, which keeps the keyboard, and closes by itself;
+    // a failure, a warning or a stop stays, the focus on how the run ended.
     void follow(SoxConversion &conversion);
 
     QString text() const;
@@ -42,11 +44,15 @@ private:
     // Brings the text shown up to date with the lines kept.
     void showLines();
     void conversionFinished(SoxConversion::Outcome outcome, const QString &summary);
+    void setUpReading();
+    void noticeSuccess(const QString &summary);
+    void keepInView(const QString &summary);
 
     QPointer<QWidget> m_mainWindow;
     QPlainTextEdit *m_text;
     QLabel *m_progressLine;
     QProgressBar *m_progress;
+    OutcomeLine *m_outcome;
     QPushButton *m_button;
     ConsoleLines m_lines;
     // Where the text shown has got to in m_lines.

@@ -252,5 +252,7 @@ void SoxConversion::finish(Outcome outcome, const QString &summary)
     m_finished = true;
     if (m_target)
         m_target->discard();
-    emit finished(outcome, summary);
+    // Whoever started the run, or is inside a call of ours, has returned
+    // before it hears that the run is over.
+    QTimer::singleShot(0, this, [this, outcome, summary] { emit finished(outcome, summary); });
 }

@@ -57,12 +57,11 @@ public:
     explicit SoxConversion(Request request, QObject *parent = nullptr);
     ~SoxConversion() override;
 
-    // Starts SoX; every run ends in exactly one finished(), perhaps before
-    // start() returns.
+    // Starts SoX; every run ends in exactly one finished(), always from the
+    // event loop, never before start() returns.
     void start();
     // Asks SoX to stop; a stopped run leaves the target as it was.
     void stop();
-    bool isFinished() const { return m_finished; }
 
     static bool succeeded(Outcome outcome)
     {

@@ -29,8 +29,6 @@ int main(int argc, char *argv[])
                          QCoreApplication::quit();
                      });
     conversion.start();
-    // A run may end before start() returns.
-    if (!conversion.isFinished())
-        application.exec();
+    application.exec();
     return status;
 }
