@@ -153,16 +153,19 @@ void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QSt
 
 void ConsoleWindow::noticeSuccess(const QString &summary)
 {
-    m_button->setText(tr("Close"));
-    if (isVisible()) {
-        // The main window, live again, takes the keyboard back.
-        if (isActiveWindow() && m_mainWindow)
-            m_mainWindow->activateWindow();
-    } else {
+    // The outcome is where the keyboard is. After a short run the main window
+    // keeps it, and the outcome is announced from a console that shows
+    // without taking it; after a long one the console has it, and the
+    // outcome takes its focus, which a screen reader never misses.
+    const bool holdsKeyboard = isActiveWindow();
+    m_outcome->say(summary, !holdsKeyboard);
+    if (holdsKeyboard) {
+        m_outcome->setFocus();
+    } else if (!isVisible()) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         show();
     }
-    m_outcome->say(summary, true);
+    m_button->setText(tr("Close"));
     QTimer::singleShot(SuccessShownMs, this, &QWidget::close);
 }
 
@@ -256,5 +259,9 @@ void ConsoleWindow::closeEvent(QCloseEvent *event)
             return;
         }
     }
+    // The keyboard goes back to the main window, also where no window
+    // manager hands it on.
+    if (isActiveWindow() && m_mainWindow && m_mainWindow->isVisible())
+        m_mainWindow->activateWindow();
     QWidget::closeEvent(event);
 }
