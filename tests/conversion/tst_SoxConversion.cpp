@@ -227,6 +227,8 @@ private slots:
     void folderMovedDuringTheRun_data();
     void folderMovedDuringTheRun();
     void soxMissing();
+    void earlyOutcomeAfterStartReturns_data();
+    void earlyOutcomeAfterStartReturns();
     void stopping();
 
 private:
@@ -908,6 +910,46 @@ void TestSoxConversion::soxMissing()
     QVERIFY2(run.summary.contains(empty.path()), qPrintable(run.summary));
     QVERIFY(run.summary.contains(QStringLiteral("PATH")));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("none.wav"))));
+}
+
+void TestSoxConversion::earlyOutcomeAfterStartReturns_data()
+{
+    QTest::addColumn<QString>("output"); // in a scratch folder; empty: none chosen
+    QTest::addColumn<bool>("soxFound");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("no output chosen") << QString() << true << Outcome::NoOutputChosen;
+    QTest::newRow("the output is the input") << "in.wav" << true << Outcome::OutputIsInput;
+    QTest::newRow("SoX not found") << "out.wav" << false << Outcome::SoxNotFound;
+    QTest::newRow("a folder as the output") << "folder" << true << Outcome::TargetRefused;
+}
+
+// A run that ends before SoX starts still ends from the event loop, so that
+// whoever started it has returned from start() first.
+void TestSoxConversion::earlyOutcomeAfterStartReturns()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, soxFound);
+    QFETCH(Outcome, outcome);
+    QTemporaryDir scratch;
+    const QDir dir(scratch.path());
+    QVERIFY(QFile::copy(m_input, dir.filePath(QStringLiteral("in.wav"))));
+    QVERIFY(dir.mkdir(QStringLiteral("folder")));
+    const ScopedVariable path("PATH", soxFound ? qgetenv("PATH") : QFile::encodeName(dir.path()));
+
+    SoxConversion conversion({scratch.path(), dir.filePath(QStringLiteral("in.wav")),
+                              output.isEmpty() ? output : dir.filePath(output), 16000});
+    bool returned = false;
+    bool endedAfterReturn = false;
+    QSignalSpy finished(&conversion, &SoxConversion::finished);
+    connect(&conversion, &SoxConversion::finished, this,
+            [&returned, &endedAfterReturn] { endedAfterReturn = returned; });
+    conversion.start();
+    returned = true;
+    QVERIFY(finished.isEmpty());
+    QVERIFY(finished.wait(10000));
+    QVERIFY(endedAfterReturn);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.constFirst().at(0).value<Outcome>(), outcome);
 }
 
 void TestSoxConversion::stopping()
