@@ -130,8 +130,11 @@ void ConsoleWindow::follow(SoxConversion &conversion)
     });
     connect(&conversion, &SoxConversion::finished, this, &ConsoleWindow::conversionFinished);
     QTimer::singleShot(ShowDelayMs, this, [this] {
-        if (m_conversion)
-            show();
+        if (!m_conversion)
+            return;
+        show();
+        // The main window takes no keys meanwhile; here Escape stops SoX.
+        activateWindow();
     });
 }
 

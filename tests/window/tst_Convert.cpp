@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleWindow.h"
 #include "FormTestSupport.h"
+#include "OutcomeLine.h"
 #include "Unit1.h"
 
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -38,6 +42,21 @@ const QString WriteHalfAFile = QStringLiteral("for last; do :; done\n"
 QStringList loggedRuns(const QString &log)
 {
     return QString::fromUtf8(contents(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Half a second of sound SoX converts, in place of the file's bytes.
+bool recordVoice(const QString &path)
+{
+    return QProcess::execute(installedSox(),
+                             {"-V1", "-n", "-r", "22050", path, "synth", "0.5", "sine", "440"})
+           == 0;
+}
+
+// SoX's run, held until the test makes the file go.
+QString soxWaitingFor(const QString &go)
+{
+    return QStringLiteral("while [ ! -e %1 ]; do sleep 0.01; done\nexec \"$SOX\" \"$@\"")
+        .arg(quoted(go));
 }
 
 QString lastLine(const ConsoleWindow *console)
@@ -79,6 +98,8 @@ private slots:
     void soxArguments();
     void realConversion_data();
     void realConversion();
+    void successIsNoticed_data();
+    void successIsNoticed();
     void failedRun_data();
     void failedRun();
     void oneRunAtATime_data();
@@ -87,6 +108,8 @@ private slots:
     void longRun();
     void floodOfOutput_data();
     void floodOfOutput();
+    void closedWhileReplacing();
+    void consoleUsesFixedFont();
     void endingTheProgramStopsSoX_data();
     void endingTheProgramStopsSoX();
 
@@ -351,6 +374,60 @@ void TestConvert::realConversion()
     QVERIFY2(lastLine(form.Console()).contains(warned), qPrintable(lastLine(form.Console())));
 }
 
+void TestConvert::successIsNoticed_data()
+{
+    QTest::addColumn<bool>("consoleShownWhileRunning");
+    QTest::newRow("a short run") << false;
+    QTest::newRow("a run long enough to show the console") << true;
+}
+
+// However short the run, a success shows, and goes by itself; the keyboard
+// is where it was, or on the outcome in the console that had it.
+void TestConvert::successIsNoticed()
+{
+    QFETCH(bool, consoleShownWhileRunning);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("The offscreen platform activates every window it shows; run on X11.");
+    QTemporaryDir start;
+    const QDir dir(start.path());
+    const QString go = dir.filePath(QStringLiteral("go"));
+    QVERIFY(placeSox(start.path(), soxWaitingFor(go)));
+    Files files;
+    QVERIFY(placeFiles(start.path(), files));
+    QVERIFY(recordVoice(files.input));
+
+    TForm1 form;
+    QVERIFY(showWith(form, start.path(), files));
+    form.activateWindow();
+    form.Button1->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(form.Button1, Qt::Key_Space);
+    QVERIFY(form.Converting());
+    const QPointer<ConsoleWindow> console = form.Console();
+    QVERIFY(console);
+    if (consoleShownWhileRunning)
+        QTRY_VERIFY(console->isActiveWindow());
+    QVERIFY(writeFile(go, {}));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
+
+    QCOMPARE(phoneHeaderProblem(contents(files.output), 16000), QString());
+    QVERIFY(console);
+    QVERIFY(console->isVisible());
+    const auto *outcome = console->findChild<OutcomeLine *>();
+    QVERIFY(outcome);
+    QVERIFY(outcome->isVisible());
+    QCOMPARE(outcome->text(), QStringLiteral("Converted."));
+    if (consoleShownWhileRunning) {
+        QVERIFY(outcome->hasFocus());
+    } else {
+        QCOMPARE(QApplication::activeWindow(), &form);
+        QVERIFY(form.Button1->hasFocus());
+    }
+    QTRY_VERIFY(!console);
+    QTRY_COMPARE(QApplication::activeWindow(), &form);
+    QVERIFY(form.Button1->hasFocus());
+}
+
 void TestConvert::failedRun_data()
 {
     QTest::addColumn<QString>("commands");
@@ -466,14 +543,16 @@ void TestConvert::oneRunAtATime()
 
 void TestConvert::longRun_data()
 {
-    QTest::addColumn<bool>("closeWindow");
-    QTest::newRow("the Stop button") << false;
-    QTest::newRow("closing the console") << true;
+    QTest::addColumn<QString>("stop"); // how the run is stopped
+    QTest::newRow("the Stop button") << "button";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closing the console") << "close";
 }
 
 void TestConvert::longRun()
 {
-    QFETCH(bool, closeWindow);
+    QFETCH(QString, stop);
+    const bool closeWindow = stop == QLatin1String("close");
     QTemporaryDir start;
     const QString log = QDir(start.path()).filePath(QStringLiteral("runs.log"));
     // The shell's process id stays the one of sleep, which replaces it.
@@ -499,7 +578,8 @@ void TestConvert::longRun()
     QTimer driver;
     connect(&driver, &QTimer::timeout, this, [&] {
         console = form.Console();
-        if (!console || !console->isVisible())
+        // Shown, and with the keyboard: the main window takes none meanwhile.
+        if (!console || !console->isActiveWindow())
             return;
         driver.stop();
         shownWhileRunning = true;
@@ -507,6 +587,8 @@ void TestConvert::longRun()
         QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
         if (closeWindow)
             console->close();
+        else if (stop == QLatin1String("escape"))
+            QTest::keyClick(console, Qt::Key_Escape);
         else
             QTest::mouseClick(console->findChild<QPushButton *>(), Qt::LeftButton);
         openWhileStopping = console && console->isVisible();
@@ -546,8 +628,14 @@ void TestConvert::longRun()
     QVERIFY(console);
     QVERIFY(console->isVisible());
     QVERIFY2(lastLine(console).contains(QStringLiteral("stopped")), qPrintable(lastLine(console)));
-    // The same button now closes the window.
-    QTest::mouseClick(console->findChild<QPushButton *>(), Qt::LeftButton);
+    // Read first: the outcome has the focus, the button is only then renamed.
+    QVERIFY(console->findChild<OutcomeLine *>()->hasFocus());
+    QCOMPARE(console->findChild<QPushButton *>()->text(), QStringLiteral("Close"));
+    // The same key or button now closes the window.
+    if (stop == QLatin1String("escape"))
+        QTest::keyClick(console, Qt::Key_Escape);
+    else
+        QTest::mouseClick(console->findChild<QPushButton *>(), Qt::LeftButton);
     QTRY_VERIFY(!console);
 }
 
@@ -634,6 +722,64 @@ void TestConvert::floodOfOutput()
     QVERIFY(text);
     QTRY_COMPARE(text->toPlainText(), console->text());
     QCOMPARE(text->document()->blockCount(), lines.size());
+}
+
+// Once SoX has ended there is nothing left to stop: closing the console then
+// waits for the result to be checked and put in place, and a failure there
+// is shown all the same.
+void TestConvert::closedWhileReplacing()
+{
+    QTemporaryDir start;
+    const QString go = QDir(start.path()).filePath(QStringLiteral("go"));
+    QVERIFY(placeSox(start.path(), soxWaitingFor(go)));
+    Files files;
+    QVERIFY(placeFiles(start.path(), files));
+    QVERIFY(recordVoice(files.input));
+
+    TForm1 form;
+    QVERIFY(showWith(form, start.path(), files));
+    form.Button1Click();
+    auto *conversion = form.findChild<SoxConversion *>();
+    QVERIFY(conversion);
+    const QPointer<ConsoleWindow> console = form.Console();
+    QVERIFY(console);
+    // As SoX ends, the target turns into a folder, which no file can be
+    // renamed over, and the console is closed while its run is put in place.
+    connect(conversion, &SoxConversion::soxEnded, this, [&files, &console] {
+        QVERIFY(QFile::remove(files.output));
+        QVERIFY(QDir().mkpath(QDir(files.output).filePath(QStringLiteral("inside"))));
+        QTimer::singleShot(0, console, &QWidget::close);
+    });
+    QTRY_VERIFY(console->isVisible());
+    QVERIFY(writeFile(go, {}));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
+
+    QVERIFY(console);
+    QTRY_VERIFY(console->isVisible());
+    QVERIFY2(lastLine(console).contains(QStringLiteral("could not be named")),
+             qPrintable(lastLine(console)));
+    QVERIFY(console->findChild<OutcomeLine *>()->hasFocus());
+    QVERIFY(QFileInfo(files.output).isDir());
+    QVERIFY(stagingFoldersIn(files.outputFolder).isEmpty());
+    QVERIFY(form.isEnabled());
+}
+
+// SoX's columns line up, whatever font the desktop's theme calls fixed.
+void TestConvert::consoleUsesFixedFont()
+{
+    TForm1 form;
+    ConsoleWindow console(&form);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QList<QWidget *> texts = {console.findChild<QPlainTextEdit *>(),
+                                    console.findChild<QLabel *>(),
+                                    console.findChild<OutcomeLine *>()};
+    for (const QWidget *text : texts) {
+        QVERIFY(text);
+        QVERIFY2(QFontInfo(text->font()).fixedPitch(), qPrintable(text->font().toString()));
+        QCOMPARE(text->font().pointSizeF(), fixed.pointSizeF());
+        if (QFontInfo(fixed).fixedPitch())
+            QCOMPARE(QFontInfo(text->font()).family(), QFontInfo(fixed).family());
+    }
 }
 
 void TestConvert::endingTheProgramStopsSoX_data()
