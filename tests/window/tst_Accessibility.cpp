@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ConsoleWindow.h"
 #include "FormTestSupport.h"
+#include "OutcomeLine.h"
 #include "Unit1.h"
 
 #include <QAccessible>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
@@ -32,6 +39,25 @@ QAccessibleInterface *accessible(QObject *object)
     return interface;
 }
 
+// The form, shown, set to convert a sound made with SoX by a stand-in sox
+// that runs the given commands.
+bool prepareRun(TForm1 &form, const QTemporaryDir &start, const QString &commands,
+                const QString &sound)
+{
+    const QDir dir(start.path());
+    const QString input = dir.filePath(QStringLiteral("voice.wav"));
+    QStringList make = {"-V1", "-n", "-r", "22050", input, "synth", "0.5"};
+    if (!placeSox(start.path(), commands)
+        || QProcess::execute(installedSox(), make + sound.split(QLatin1Char(' '))) != 0)
+        return false;
+    if (!createIn(form, start.path()))
+        return false;
+    form.show();
+    form.Edit1->setText(input);
+    form.Edit2->setText(dir.filePath(QStringLiteral("ring.wav")));
+    return QTest::qWaitForWindowExposed(&form);
+}
+
 } // namespace
 
 // What a screen reader is told about the main window's controls.
@@ -43,6 +69,7 @@ public:
     Q_ENUM(Lookup)
 
 private slots:
+    void init();
     void controlsAreNamed_data();
     void controlsAreNamed();
     void rateDescriptionsFollowTheLanguage();
@@ -60,6 +87,12 @@ private slots:
     void disabledControlsOfferNoAction();
     void ratesTakeAllFourArrows_data();
     void ratesTakeAllFourArrows();
+    void outcomeIsAnnounced_data();
+    void outcomeIsAnnounced();
+    void consoleCanBeRead();
+
+private:
+    QTemporaryDir m_elsewhere;
 };
 
 namespace {
@@ -79,6 +112,12 @@ QString lookUp(QAccessibleTextInterface *text, TestAccessibility::Lookup lookup,
 }
 
 } // namespace
+
+void TestAccessibility::init()
+{
+    // A Convert leaves its start directory current, which goes with its test.
+    QVERIFY(QDir::setCurrent(m_elsewhere.path()));
+}
 
 void TestAccessibility::controlsAreNamed_data()
 {
@@ -464,6 +503,120 @@ void TestAccessibility::ratesTakeAllFourArrows()
     QCOMPARE(QApplication::focusWidget(), target);
     QVERIFY(target->isChecked());
     QCOMPARE(form.RadioButton1->isChecked() + form.RadioButton2->isChecked(), 1);
+}
+
+void TestAccessibility::outcomeIsAnnounced_data()
+{
+    QTest::addColumn<QString>("commands"); // the stand-in sox's
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<bool>("stop");
+    // Announced as a notification, the focus staying in the main window;
+    // else read as the focus lands on it.
+    QTest::addColumn<bool>("notification");
+    QTest::addColumn<QString>("said");
+    const QString real = QStringLiteral("exec \"$SOX\" \"$@\"");
+    const QString sine = QStringLiteral("sine 440");
+    QTest::newRow("a success") << real << sine << false << true << "Converted.";
+    QTest::newRow("a success with a warning")
+        << real << QStringLiteral("square 440 gain 0") << false << false << "Converted, but";
+    QTest::newRow("a failure") << QStringLiteral("exit 3") << sine << false << false
+                               << "SoX failed with exit status 3";
+    QTest::newRow("a stop") << QStringLiteral("exec sleep 30") << sine << true << false
+                            << "SoX was stopped";
+}
+
+// Every way a run ends is said whole, however it wraps on the screen: as a
+// notification that shows while the focus stays where it is, or as the line
+// the focus lands on.
+void TestAccessibility::outcomeIsAnnounced()
+{
+    QFETCH(QString, commands);
+    QFETCH(QString, sound);
+    QFETCH(bool, stop);
+    QFETCH(bool, notification);
+    QFETCH(QString, said);
+    QTemporaryDir start;
+    TForm1 form;
+    QVERIFY(prepareRun(form, start, commands, sound));
+
+    form.Button1Click();
+    const QPointer<ConsoleWindow> console = form.Console();
+    QVERIFY(console);
+    auto *outcome = console->findChild<OutcomeLine *>();
+    auto *button = console->findChild<QPushButton *>();
+    QVERIFY(outcome && button);
+    // What the button said when the focus left it for the outcome.
+    QString buttonWhenRead;
+    connect(qApp, &QApplication::focusChanged, outcome, [&](QWidget *, QWidget *now) {
+        if (now == outcome)
+            buttonWhenRead = button->text();
+    });
+    if (stop) {
+        QTRY_VERIFY(console->isActiveWindow());
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
+    const QString sentence = console->text().split(QLatin1Char('\n')).last();
+    QVERIFY2(sentence.startsWith(said), qPrintable(sentence));
+
+    QAccessibleInterface *line = accessible(outcome);
+    QCOMPARE(line->text(QAccessible::Name), sentence);
+    QVERIFY(outcome->wordWrap());
+    if (notification) {
+        QTRY_VERIFY(!line->state().invisible);
+        QCOMPARE(line->role(), QAccessible::Notification);
+        QVERIFY(!outcome->hasFocus());
+        return;
+    }
+    QTRY_VERIFY(outcome->hasFocus());
+    QCOMPARE(line->role(), QAccessible::StaticText);
+    QCOMPARE(accessible(console)->focusChild(), line);
+    // The pressed button is renamed only once the focus has left it.
+    if (stop)
+        QCOMPARE(buttonWhenRead, QStringLiteral("Stop"));
+    QCOMPARE(button->text(), QStringLiteral("Close"));
+}
+
+// The console's messages have a caret that keys move, and nothing can be
+// typed in; the outcome line takes the focus by Tab as well.
+void TestAccessibility::consoleCanBeRead()
+{
+    QTemporaryDir start;
+    TForm1 form;
+    QVERIFY(prepareRun(form, start, QStringLiteral("echo 'first line'; echo 'second line'; exit 3"),
+                       QStringLiteral("sine 440")));
+    form.Button1Click();
+    const QPointer<ConsoleWindow> console = form.Console();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
+    QVERIFY(console);
+    QTRY_VERIFY(console->isActiveWindow());
+    auto *messages = console->findChild<QPlainTextEdit *>();
+    QVERIFY(messages);
+    const QString text = messages->toPlainText();
+    QVERIFY(text.contains(QStringLiteral("second line")));
+
+    messages->setFocus();
+    QTRY_VERIFY(messages->hasFocus());
+    QAccessibleTextInterface *reading = accessible(messages)->textInterface();
+    QVERIFY(reading);
+    QTest::keyClick(messages, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(reading->cursorPosition(), reading->characterCount());
+    QTest::keyClick(messages, Qt::Key_Up);
+    const int caret = reading->cursorPosition();
+    QVERIFY(caret > 0 && caret < reading->characterCount());
+    QCOMPARE(caret, messages->textCursor().position());
+    int lineStart = 0;
+    int lineEnd = 0;
+    const QString line =
+        reading->textAtOffset(caret, QAccessible::LineBoundary, &lineStart, &lineEnd);
+    QVERIFY(lineStart <= caret && caret <= lineEnd);
+    QVERIFY2(!line.trimmed().isEmpty() && text.contains(line.trimmed()), qPrintable(line));
+    QTest::keyClicks(messages, QStringLiteral("typed"));
+    QCOMPARE(messages->toPlainText(), text);
+
+    QTest::keyClick(messages, Qt::Key_Tab);
+    QVERIFY(console->findChild<OutcomeLine *>()->hasFocus());
 }
 
 WAVORIA_TEST_MAIN(TestAccessibility)
