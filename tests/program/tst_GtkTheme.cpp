@@ -234,6 +234,9 @@ void TestGtkTheme::fileDialogs()
     // The typed name came back with ".wav" added, and the input is the voice.
     click(window, ConvertButton);
     QTRY_COMPARE_WITH_TIMEOUT(qRound(seconds(ring)), 1, Timeout);
+    // The console says so over the main window, and goes by itself.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("SoX")).size(), 1, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("SoX")).isEmpty(), Timeout);
 
     // Moved to the folder above and cancelled, then opened again, each dialog
     // offers the file it returned, and Return alone takes it; naming the
