@@ -148,10 +148,14 @@ void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QSt
         close();
         return;
     }
-    if (outcome == SoxConversion::Outcome::Converted)
-        noticeSuccess(summary);
-    else
-        keepInView(summary);
+    // Shown once everyone else has heard of the end: the main window is live
+    // again, its focus back, before the outcome is said.
+    QTimer::singleShot(0, this, [this, outcome, summary] {
+        if (outcome == SoxConversion::Outcome::Converted)
+            noticeSuccess(summary);
+        else
+            keepInView(summary);
+    });
 }
 
 void ConsoleWindow::noticeSuccess(const QString &summary)

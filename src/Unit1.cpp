@@ -124,11 +124,9 @@ void TForm1::Button1Click()
 
     delete m_console;
     m_conversion = new SoxConversion({StartDir, Edit1->text(), Edit2->text(), rate}, this);
-    // The window is live again before the console shows how the run ended,
-    // so that a screen reader says the outcome after the focus coming back.
-    connect(m_conversion, &SoxConversion::finished, this, &TForm1::ConversionFinished);
     m_console = new ConsoleWindow(this);
     m_console->follow(*m_conversion);
+    connect(m_conversion, &SoxConversion::finished, this, &TForm1::ConversionFinished);
     // Disabled, the window refuses mouse, keys, shortcuts and accessibility
     // actions alike, and keeps painting while SoX runs.
     m_focusBeforeRun = focusWidget();

@@ -231,7 +231,7 @@ void TestConvert::convertAgainAfterRefusalWritesNothing()
     QVERIFY(loggedRuns(log).isEmpty());
     ConsoleWindow *console = form.Console();
     QVERIFY(console);
-    QVERIFY(console->isVisible());
+    QTRY_VERIFY(console->isVisible());
     const QString said = lastLine(console);
     QVERIFY2(said.contains(QStringLiteral("no output file"), Qt::CaseInsensitive)
                  && said.contains(QStringLiteral("chosen")),
@@ -412,10 +412,10 @@ void TestConvert::successIsNoticed()
 
     QCOMPARE(phoneHeaderProblem(contents(files.output), 16000), QString());
     QVERIFY(console);
-    QVERIFY(console->isVisible());
+    QTRY_VERIFY(console->isVisible());
     const auto *outcome = console->findChild<OutcomeLine *>();
     QVERIFY(outcome);
-    QVERIFY(outcome->isVisible());
+    QTRY_VERIFY(outcome->isVisible());
     QCOMPARE(outcome->text(), QStringLiteral("Converted."));
     if (consoleShownWhileRunning) {
         QVERIFY(outcome->hasFocus());
@@ -456,7 +456,7 @@ void TestConvert::failedRun()
 
     auto *console = form.Console();
     QVERIFY(console);
-    QVERIFY(console->isVisible());
+    QTRY_VERIFY(console->isVisible());
     QVERIFY(console->text().contains(QStringLiteral("sox FAIL: told by the stand-in")));
     QVERIFY2(lastLine(console).contains(said), qPrintable(lastLine(console)));
     leftAsItWas(form, files);
@@ -626,10 +626,10 @@ void TestConvert::longRun()
         return;
     }
     QVERIFY(console);
-    QVERIFY(console->isVisible());
+    QTRY_VERIFY(console->isVisible());
     QVERIFY2(lastLine(console).contains(QStringLiteral("stopped")), qPrintable(lastLine(console)));
     // Read first: the outcome has the focus, the button is only then renamed.
-    QVERIFY(console->findChild<OutcomeLine *>()->hasFocus());
+    QTRY_VERIFY(console->findChild<OutcomeLine *>()->hasFocus());
     QCOMPARE(console->findChild<QPushButton *>()->text(), QStringLiteral("Close"));
     // The same key or button now closes the window.
     if (stop == QLatin1String("escape"))
