@@ -349,8 +349,9 @@ ConvertRun timeConvert(const QString &output, bool watchGaps)
     if (soxStarted < 0 || soxEnded < 0)
         fail(QStringLiteral("the conversion did not report SoX's start and end"));
     requireOutput(output, QStringLiteral("Convert"), messages);
-    // A success with a warning leaves the console open; the user closes it.
-    if (console && console->isVisible()) {
+    // The console says how the run ended just after this; the user closes it
+    // rather than wait for a success to go by itself.
+    if (console) {
         const QList<QPushButton *> buttons = console->findChildren<QPushButton *>();
         if (buttons.size() != 1)
             fail(QStringLiteral("the console has no one button to close it"));
