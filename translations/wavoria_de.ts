@@ -94,10 +94,6 @@
         <translation>SoX wurde nicht gefunden: Es gibt kein ausführbares sox %1. Installieren Sie das Paket sox.</translation>
     </message>
     <message>
-        <source>Converted.</source>
-        <translation>Umgewandelt.</translation>
-    </message>
-    <message>
         <source>is no WAV file (%1)</source>
         <translation>ist keine WAV-Datei (%1)</translation>
     </message>
@@ -202,6 +198,10 @@
     <message>
         <source>SoX had to clip the sound to full scale, so it may be distorted; a quieter input avoids it</source>
         <translation>SoX musste den Ton auf Vollaussteuerung begrenzen, daher kann er verzerrt sein; eine leisere Eingabe vermeidet das</translation>
+    </message>
+    <message>
+        <source>Converted: %1, %2 kHz, %3 s</source>
+        <translation>Umgewandelt: %1, %2 kHz, %3 s</translation>
     </message>
 </context>
 <context>

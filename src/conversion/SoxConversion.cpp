@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 #include <QTimer>
 
@@ -185,9 +187,20 @@ void SoxConversion::replaceTarget()
         else if (const QString warned = warnings(); !warned.isEmpty())
             finish(Outcome::ConvertedWithWarnings, warned);
         else
-            finish(Outcome::Converted, tr("Converted."));
+            finish(Outcome::Converted, made());
     });
     m_replacing->start();
+}
+
+QString SoxConversion::made() const
+{
+    // Which file, at which rate and how long: a glance tells that it is the
+    // sound the user meant.
+    const double seconds = double(m_writtenFrames) / m_request.rate;
+    return tr("Converted: %1, %2 kHz, %3 s")
+        .arg(QFileInfo(m_target->targetPath()).fileName())
+        .arg(m_request.rate / 1000)
+        .arg(QLocale().toString(seconds, 'f', 1));
 }
 
 QString SoxConversion::untouched() const

@@ -86,6 +86,8 @@ private:
     void processError(QProcess::ProcessError error);
     void replaceTarget();
     void finish(Outcome outcome, const QString &summary);
+    // What a success made, in a line.
+    QString made() const;
     // What became of the target: a failed run names what it left alone.
     QString untouched() const;
     QString checkOutput(quint64 *frames) const;

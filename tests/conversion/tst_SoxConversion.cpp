@@ -583,12 +583,13 @@ void TestSoxConversion::judgedByWhatTheInputHolds_data()
     const qsizetype sizeField = data + 4;
 
     QTest::newRow("a consistent header")
-        << wav << false << Outcome::Converted << qint64(16000) << "Converted.";
+        << wav << false << Outcome::Converted << qint64(16000) << "Converted: target.wav, 8 kHz, 2";
     QTest::newRow("data size 0 with the sound following")
         << patched(wav, sizeField, 0) << true << Outcome::Converted << qint64(16000)
-        << "Converted.";
-    QTest::newRow("data size 0xFFFFFFFF") << patched(wav, sizeField, 0xFFFFFFFF) << true
-                                          << Outcome::Converted << qint64(16000) << "Converted.";
+        << "Converted: target.wav, 8 kHz, 2";
+    QTest::newRow("data size 0xFFFFFFFF")
+        << patched(wav, sizeField, 0xFFFFFFFF) << true << Outcome::Converted << qint64(16000)
+        << "Converted: target.wav, 8 kHz, 2";
     // Cut to 1.2 s of its 2 s, as a download that broke off.
     const qsizetype kept = 44100 * 4 * 12 / 10;
     QTest::newRow("an input cut short")
@@ -601,7 +602,7 @@ void TestSoxConversion::judgedByWhatTheInputHolds_data()
     const QByteArray list = "LIST" + QByteArray("\x04\0\0\0", 4) + "INFO";
     QTest::newRow("a LIST chunk after the data")
         << patched(wav + list, 4, quint32(wav.size() + list.size() - 8)) << false
-        << Outcome::Converted << qint64(16000) << "Converted.";
+        << Outcome::Converted << qint64(16000) << "Converted: target.wav, 8 kHz, 2";
     QTest::newRow("a full-scale square wave")
         << contents(m_square) << false << Outcome::ConvertedWithWarnings << qint64(16000)
         << "distorted";

@@ -516,7 +516,7 @@ void TestAccessibility::outcomeIsAnnounced_data()
     QTest::addColumn<QString>("said");
     const QString real = QStringLiteral("exec \"$SOX\" \"$@\"");
     const QString sine = QStringLiteral("sine 440");
-    QTest::newRow("a success") << real << sine << false << true << "Converted.";
+    QTest::newRow("a success") << real << sine << false << true << "Converted: ";
     QTest::newRow("a success with a warning")
         << real << QStringLiteral("square 440 gain 0") << false << false << "Converted, but";
     QTest::newRow("a failure") << QStringLiteral("exit 3") << sine << false << false

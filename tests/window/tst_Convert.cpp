@@ -416,7 +416,11 @@ void TestConvert::successIsNoticed()
     const auto *outcome = console->findChild<OutcomeLine *>();
     QVERIFY(outcome);
     QTRY_VERIFY(outcome->isVisible());
-    QCOMPARE(outcome->text(), QStringLiteral("Converted."));
+    // The line names the file made, its rate and its length.
+    const QString made =
+        QStringLiteral("Converted: %1, 16 kHz, ").arg(QFileInfo(files.output).fileName());
+    QVERIFY2(outcome->text().startsWith(made) && outcome->text().endsWith(QLatin1String(" s")),
+             qPrintable(outcome->text()));
     if (consoleShownWhileRunning) {
         QVERIFY(outcome->hasFocus());
     } else {
