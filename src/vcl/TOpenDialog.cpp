@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TOpenDialog.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 TOpenDialog::TOpenDialog(QObject *parent)
     : QObject(parent)
 {
-}
-
-TOpenDialog::~TOpenDialog()
-{
-    delete m_dialog;
 }
 
 void TOpenDialog::setUp(QFileDialog *dialog) const
@@ -22,14 +19,8 @@ void TOpenDialog::setUp(QFileDialog *dialog) const
     dialog->setWindowTitle(tr("Open"));
 }
 
-QFileDialog *TOpenDialog::fileDialog()
+QStringList TOpenDialog::nameFilters() const
 {
-    if (m_dialog)
-        return m_dialog;
-    // Over the form that owns the component, so it is modal to that window.
-    m_dialog = new QFileDialog(qobject_cast<QWidget *>(parent()));
-    setUp(m_dialog);
-    m_dialog->setDefaultSuffix(m_defaultExt);
     const QStringList parts = m_filter.split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -37,23 +28,58 @@ QFileDialog *TOpenDialog::fileDialog()
             QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
         entries << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns);
     }
-    m_dialog->setNameFilters(entries);
-    if (!entries.isEmpty())
-        m_dialog->selectNameFilter(entries.value(qMax(0, m_filterIndex - 1), entries.constFirst()));
-    return m_dialog;
+    return entries;
+}
+
+void TOpenDialog::restore(QFileDialog *dialog) const
+{
+    // The view first: restoring it also moves to the folder that any dialog
+    // of the program was in last, not necessarily this one's.
+    if (!m_state.isEmpty())
+        dialog->restoreState(m_state);
+    const QStringList entries = nameFilters();
+    dialog->setNameFilters(entries);
+    if (entries.contains(m_nameFilter))
+        dialog->selectNameFilter(m_nameFilter);
+    else if (!entries.isEmpty())
+        dialog->selectNameFilter(entries.value(qMax(0, m_filterIndex - 1), entries.constFirst()));
+    if (!m_fileName.isEmpty()) {
+        // The file's folder, whichever one the dialog was left in, then the
+        // file in it.
+        dialog->setDirectory(QFileInfo(m_fileName).absolutePath());
+        dialog->selectFile(m_fileName);
+    } else if (!m_folder.isEmpty()) {
+        dialog->setDirectory(m_folder);
+    }
 }
 
 bool TOpenDialog::Execute()
 {
-    QFileDialog *dialog = fileDialog();
-    if (!m_fileName.isEmpty()) {
-        // The file's folder first, whichever one the dialog was left in, then
-        // the file in it.
-        dialog->setDirectory(QFileInfo(m_fileName).absolutePath());
-        dialog->selectFile(m_fileName);
-    }
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    // Over the form that owns the component, so it is modal to that window.
+    const QPointer<QWidget> owner = qobject_cast<QWidget *>(parent());
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const QPointer<QFileDialog> dialog = new QFileDialog(owner);
+    setUp(dialog);
+    dialog->setDefaultSuffix(m_defaultExt);
+    restore(dialog);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    // The owner may have gone with the dialog while it ran.
+    if (!dialog)
         return false;
-    m_fileName = dialog->selectedFiles().constFirst();
+    m_state = dialog->saveState();
+    m_nameFilter = dialog->selectedNameFilter();
+    m_folder = dialog->directory().absolutePath();
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog;
+    // The window system hands the keyboard back to the owner only if a window
+    // manager does it; without one, or after a completion list had it, no
+    // window would have it.
+    if (owner && owner->isVisible())
+        owner->window()->activateWindow();
+    if (focus)
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    if (!accepted || chosen.isEmpty())
+        return false;
+    m_fileName = chosen.constFirst();
     return true;
 }

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QFileDialog>
 #include <QObject>
-#include <QPointer>
+#include <QString>
 
 // The component for choosing a file to read. Filter takes the form
 // description's syntax ("description|pattern|description|pattern..."), and the
-// component keeps the file name it returned, opening on it the next time. The
-// file dialog itself is made when first run and kept from then on: a window
-// whose dialogs are never opened does not pay for them, and an opened one stays
-// in the folder it was left in.
+// component keeps the file name it returned, opening on it the next time.
+// The file dialog itself lives only while Execute() runs: a hidden dialog
+// would go on watching its folder, and its completion list and its claim on
+// the keyboard would outlive it. What a person expects to find again is kept
+// here instead: the file, the folder the dialog was left in, its view and the
+// chosen filter.
 class TOpenDialog : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Filter READ Filter WRITE setFilter)
@@ -20,7 +23,6 @@ class TOpenDialog : public QObject {
 
 public:
     explicit TOpenDialog(QObject *parent = nullptr);
-    ~TOpenDialog() override;
 
     QString Filter() const { return m_filter; }
     void setFilter(const QString &filter) { m_filter = filter; }
@@ -40,11 +42,16 @@ protected:
     virtual void setUp(QFileDialog *dialog) const;
 
 private:
-    QFileDialog *fileDialog();
+    // The Filter's entries in the file dialog's syntax, "description (patterns)".
+    QStringList nameFilters() const;
+    // Gives the dialog what the last one left: view, filter, folder and file.
+    void restore(QFileDialog *dialog) const;
 
     QString m_filter;
     int m_filterIndex = 1;
     QString m_defaultExt;
     QString m_fileName;
-    QPointer<QFileDialog> m_dialog;
+    QString m_folder;
+    QString m_nameFilter;
+    QByteArray m_state;
 };

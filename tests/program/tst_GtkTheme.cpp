@@ -25,22 +25,34 @@ constexpr int Timeout = 20000;
 constexpr int SettledMs = 400;
 
 // Runs xdotool, which types and clicks as a person does, through the X
-// server's test extension; returns what it printed.
-QByteArray xdotool(const QStringList &arguments)
+// server's test extension; returns what it printed, and tells whether it gave
+// up on an X error because a window it looked at went meanwhile.
+QByteArray xdotool(const QStringList &arguments, bool *windowWent = nullptr)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
     if (!tool.waitForFinished(Timeout))
         qFatal("xdotool %s did not finish", qPrintable(arguments.join(QLatin1Char(' '))));
+    if (windowWent)
+        *windowWent = tool.readAllStandardError().contains("BadWindow");
     return tool.readAllStandardOutput();
 }
 
-// The visible windows titled exactly so.
+// The visible windows titled exactly so. A closed dialog's windows go while
+// the search runs through all windows, and the search is made again then.
 QList<WId> shown(const QString &title)
 {
+    constexpr int Attempts = 10;
+    QByteArray found;
+    bool windowWent = true;
+    for (int attempt = 0; windowWent && attempt < Attempts; ++attempt)
+        found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)},
+                        &windowWent);
+    if (windowWent)
+        qFatal("xdotool kept meeting windows that went while it searched for %s",
+               qPrintable(title));
     QList<WId> windows;
-    const QByteArray found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                      QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)});
     for (const QByteArray &line : found.split('\n')) {
         if (!line.isEmpty())
             windows << line.toULongLong();

@@ -3,10 +3,13 @@
 #include "Unit1.h"
 
 #include <QClipboard>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -73,7 +76,7 @@ private slots:
     void deletedStartDirectoryShowsErrorBox();
     void fileDialogs_data();
     void fileDialogs();
-    void fileDialogsAreMadeWhenFirstOpened();
+    void fileDialogsLiveWhileOpen();
     void labelsOpenTheirDialogs_data();
     void labelsOpenTheirDialogs();
     void pathFieldsRefuseEditing_data();
@@ -84,6 +87,8 @@ private slots:
     void keysOpenDialogs_data();
     void keysOpenDialogs();
     void keysOfDisabledControlsDoNothing();
+    void dialogsGiveTheKeyboardBack_data();
+    void dialogsGiveTheKeyboardBack();
 
 private:
     QTemporaryDir m_dir;
@@ -320,45 +325,74 @@ void TestUnit1::fileDialogs()
     if (typed.isEmpty())
         return;
 
-    // The next time the same dialog opens on the name it returned, in its folder.
+    // The next time the dialog opens on the name it returned, in its folder.
     const auto reopened = answerFileDialog(QString());
     choose();
-    QCOMPARE(reopened->dialog, answer->dialog);
     QCOMPARE(reopened->path, expected);
     QCOMPARE(field->text(), expected);
 }
 
-void TestUnit1::fileDialogsAreMadeWhenFirstOpened()
+void TestUnit1::fileDialogsLiveWhileOpen()
 {
     TForm1 form;
     QVERIFY(showWindow(form));
-    // The components carry the form's settings before any dialog exists.
+    // The components carry the form's settings while no dialog exists.
     QCOMPARE(form.OpenDialog1->Filter(), QStringLiteral("wav Files|*.wav"));
     QCOMPARE(form.OpenDialog1->FilterIndex(), 0);
     QCOMPARE(form.SaveDialog1->Filter(), QStringLiteral("wav Files|*.wav"));
     QCOMPARE(form.SaveDialog1->DefaultExt(), QStringLiteral("wav"));
-    QVERIFY(form.findChildren<QFileDialog *>().isEmpty());
+    // Between uses no file model reads or watches a folder: a watched output
+    // folder would be read again for every file a Convert makes and removes
+    // there.
+    const auto nothingWatches = [&form] {
+        return form.findChildren<QFileDialog *>().isEmpty()
+               && form.findChildren<QFileSystemModel *>().isEmpty();
+    };
+    QVERIFY(nothingWatches());
 
-    // Moved to another folder and cancelled, the dialog is there again next
-    // time, in that folder.
-    auto navigated = whenModal<QFileDialog>([this](QFileDialog *dialog) {
-        dialog->setDirectory(m_dir.path());
-        dialog->reject();
-    });
-    form.Edit1Click();
-    QCOMPARE(form.findChildren<QFileDialog *>().size(), 1);
-    const auto reopened = answerFileDialog(QString());
-    form.Edit1Click();
-    QCOMPARE(reopened->folder, m_dir.path());
+    // What a dialog showed when it opened; then it is changed and cancelled.
+    struct Shown {
+        bool watching = false;
+        QString folder;
+        QFileDialog::ViewMode view = QFileDialog::List;
+        QString filter;
+    };
+    const auto use = [&form](void (TForm1::*click)(), const QString &folder,
+                             QFileDialog::ViewMode view, const QString &filter) {
+        Shown shown;
+        const auto answer = whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            shown = {!dialog->findChildren<QFileSystemModel *>().isEmpty(),
+                     dialog->directory().path(), dialog->viewMode(), dialog->selectedNameFilter()};
+            dialog->setDirectory(folder);
+            dialog->setViewMode(view);
+            dialog->selectNameFilter(filter);
+            dialog->reject();
+        });
+        (form.*click)();
+        return shown;
+    };
+    const QString wav = QStringLiteral("wav Files (*.wav)");
+    const QString all = QStringLiteral("All Files (*)");
+    form.OpenDialog1->setFilter(QStringLiteral("wav Files|*.wav|All Files|*"));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("in")));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("out")));
+    const QString in = m_dir.filePath(QStringLiteral("in"));
+    const QString out = m_dir.filePath(QStringLiteral("out"));
 
-    const auto saving = answerFileDialog(QString());
-    form.Edit2Click();
-    QVERIFY(saving->dialog);
-    // One dialog for each component, kept between uses.
-    const QList<QFileDialog *> made = form.findChildren<QFileDialog *>();
-    QCOMPARE(made.size(), 2);
-    QCOMPARE(made.at(0)->acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(made.at(1)->acceptMode(), QFileDialog::AcceptSave);
+    // Moved to a folder, switched to a view and a filter, and cancelled, each
+    // dialog opens again as it was left, whatever the other one did meanwhile.
+    QVERIFY(use(&TForm1::Edit2Click, out, QFileDialog::List, wav).watching);
+    QVERIFY(nothingWatches());
+    use(&TForm1::Edit1Click, in, QFileDialog::Detail, all);
+    QVERIFY(nothingWatches());
+    const Shown saving = use(&TForm1::Edit2Click, out, QFileDialog::List, wav);
+    QCOMPARE(saving.folder, out);
+    QCOMPARE(saving.view, QFileDialog::List);
+    const Shown opening = use(&TForm1::Edit1Click, in, QFileDialog::Detail, all);
+    QCOMPARE(opening.folder, in);
+    QCOMPARE(opening.view, QFileDialog::Detail);
+    QCOMPARE(opening.filter, all);
+    QVERIFY(nothingWatches());
 }
 
 void TestUnit1::labelsOpenTheirDialogs_data()
@@ -556,6 +590,104 @@ void TestUnit1::keysOfDisabledControlsDoNothing()
          {QKeySequence::Open, QKeySequence::Save, QKeySequence::HelpContents})
         QTest::keySequence(form.Button1, QKeySequence(keys));
     QCOMPARE(*watch.opened, QString());
+}
+
+void TestUnit1::dialogsGiveTheKeyboardBack_data()
+{
+    QTest::addColumn<bool>("output"); // the Save dialog, else the Open dialog
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"a typed path and Return", "Escape", "a double click on a file"}) {
+        QTest::addRow("Open dialog, %s", how) << false << QString::fromLatin1(how);
+        QTest::addRow("Save dialog, %s", how) << true << QString::fromLatin1(how);
+    }
+}
+
+// However a dialog is closed, the window is left as the dialog found it:
+// active, the focus where it was, nothing of the dialog on the screen, and the
+// next key reaching the window. The keys go in as the window system delivers
+// them, to the window, and from there to a popup while one is up.
+void TestUnit1::dialogsGiveTheKeyboardBack()
+{
+    QFETCH(bool, output);
+    QFETCH(QString, how);
+    QTemporaryDir folder;
+    // The typed name is the start of a file's, so that the name field's
+    // completion list comes up for it.
+    const QString existing = QDir(folder.path()).filePath(QStringLiteral("ringtone.wav"));
+    QVERIFY(writeFile(existing, "RIFF"));
+    const QString typed = QDir(folder.path()).filePath(QStringLiteral("ring"));
+    QString expected;
+    if (how == QLatin1String("a typed path and Return"))
+        expected = output ? typed + QStringLiteral(".wav") : typed;
+    else if (how == QLatin1String("a double click on a file"))
+        expected = existing;
+
+    TForm1 form;
+    QVERIFY(showWindow(form));
+    // As a window manager activates a window that is shown; on an X server
+    // without one, the window itself asks.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    TEdit *field = output ? form.Edit2 : form.Edit1;
+    // The Open dialog by its key from Convert, the Save dialog by Return in
+    // its own field.
+    QWidget *focus = output ? static_cast<QWidget *>(field) : form.Button1;
+    focus->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+
+    // Twice: a dialog that has been used before closes as cleanly.
+    for (int use = 1; use <= 2; ++use) {
+        bool answered = false;
+        const auto answer = whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            QWindow *window = dialog->windowHandle();
+            if (how == QLatin1String("Escape")) {
+                answered = true;
+                QTest::keyClick(window, Qt::Key_Escape);
+                return;
+            }
+            if (how == QLatin1String("a double click on a file")) {
+                dialog->setDirectory(folder.path());
+                dialog->setViewMode(QFileDialog::List);
+                auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+                QModelIndex file;
+                answered = QTest::qWaitFor([&] {
+                    file = list->model()->index(0, 0, list->rootIndex());
+                    return file.isValid() && !list->visualRect(file).isEmpty();
+                });
+                if (!answered) {
+                    dialog->reject();
+                    return;
+                }
+                // A double click on a widget is taken only after a press on it.
+                const QPoint at = list->visualRect(file).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                return;
+            }
+            QTest::keySequence(window, QKeySequence::SelectAll);
+            for (const QChar key : typed)
+                QTest::keyClick(window, key.toLatin1());
+            const QCompleter *completer =
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->completer();
+            answered = QTest::qWaitFor([completer] { return completer->popup()->isVisible(); });
+            QTest::keyClick(window, Qt::Key_Return);
+        });
+        if (output)
+            QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+        else
+            QTest::keySequence(form.windowHandle(), QKeySequence::Open);
+        QVERIFY2(answered, qPrintable(QStringLiteral("use %1").arg(use)));
+        QCOMPARE(field->text(), expected);
+
+        QTRY_VERIFY(form.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        for (const QWidget *shown : QApplication::topLevelWidgets())
+            QVERIFY2(shown == &form || !shown->isVisible(), shown->metaObject()->className());
+    }
+    const auto next = closeNextDialog();
+    QTest::keySequence(form.windowHandle(), QKeySequence::Save);
+    QCOMPARE(*next.opened, QStringLiteral("Save dialog"));
 }
 
 WAVORIA_TEST_MAIN(TestUnit1)
