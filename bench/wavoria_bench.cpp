@@ -2,7 +2,8 @@
 // The program's start-up and idle memory against a plain Qt window with the
 // same controls, and Convert against SoX run alone on the same files: how long
 // a whole run takes, what it adds before and after SoX, and how long the
-// window's event loop stalls meanwhile.
+// window's event loop stalls meanwhile; and Convert beside many files against
+// Convert into an empty folder.
 
 #include "ChildReport.h"
 #include "ConsoleWindow.h"
@@ -578,6 +579,93 @@ void benchOutputFlood(const QString &sox)
     qputenv("PATH", path);
 }
 
+// -- Convert beside a full folder ---------------------------------------------
+
+// A phone card's or a download folder's worth of other files beside the
+// output, against none, with a short input, so that what the folder costs
+// each Convert is not hidden behind SoX's own time.
+constexpr int CrowdFiles = 20000;
+constexpr int CrowdConverts = 10;
+constexpr char CrowdInputSeconds[] = "0.5";
+constexpr double CrowdTimeAim = 1.05;
+constexpr double CrowdCpuAimMs = 5;
+
+struct FolderRuns {
+    std::vector<double> finishedMs, idleMs, cpuMs;
+};
+
+// Names the output in the folder through the Save dialog, as the user does
+// before converting, then converts into it. Each Convert is timed from the
+// click until finished, and until the program has idled after it (what the
+// folder's changes set off runs then, and delays the idling), with the
+// program's CPU time over the latter.
+FolderRuns convertInto(const QString &folder)
+{
+    const QString output = QDir(folder).filePath(QStringLiteral("ring.wav"));
+    chooseThroughDialog(&TForm1::Edit2Click, output);
+    if (Form1->Edit2->text() != output)
+        fail(QStringLiteral("the Save dialog filled in %1").arg(Form1->Edit2->text()));
+    // The first fills caches and is not counted.
+    timeConvert(output, false);
+    FolderRuns runs;
+    for (int i = 0; i < CrowdConverts; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = cpuMs();
+        runs.finishedMs.push_back(timeConvert(output, false).totalMs);
+        runs.cpuMs.push_back(cpuMs() - cpuBefore);
+        runs.idleMs.push_back(milliseconds(clock.nsecsElapsed()));
+    }
+    return runs;
+}
+
+void benchCrowdedFolder(const QString &sox)
+{
+    const QTemporaryDir inputs;
+    const QTemporaryDir empty;
+    const QTemporaryDir crowded;
+    for (const QTemporaryDir *directory : {&inputs, &empty, &crowded}) {
+        if (!directory->isValid())
+            fail(QStringLiteral("no temporary directory: %1").arg(directory->errorString()));
+    }
+    for (int i = 0; i < CrowdFiles; ++i) {
+        QFile other(
+            crowded.filePath(QStringLiteral("other-%1.wav").arg(i, 5, 10, QLatin1Char('0'))));
+        if (!other.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot create %1: %2").arg(other.fileName(), other.errorString()));
+    }
+    const QString input = inputs.filePath(QStringLiteral("in.wav"));
+    runSox(sox,
+           {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+            QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
+            input, QStringLiteral("synth"), QString::fromLatin1(CrowdInputSeconds),
+            QStringLiteral("sine"), QStringLiteral("440")});
+    chooseThroughDialog(&TForm1::Edit1Click, input);
+
+    const FolderRuns alone = convertInto(empty.path());
+    const FolderRuns beside = convertInto(crowded.path());
+
+    std::printf("\nConvert beside %d other files against an empty folder, %s s input, %d Hz,\n"
+                "the output named through the Save dialog first; medians of %d Converts\n",
+                CrowdFiles, CrowdInputSeconds, Rate, CrowdConverts);
+    std::printf("  %-28s %8s %8s %8s\n", "", "empty", "crowded", "ratio");
+    const auto wallRow = [](const char *what, const std::vector<double> &empty,
+                            const std::vector<double> &full) {
+        const double ratio = median(full) / median(empty);
+        std::printf("  %-28s %8.1f %8.1f %8.3f  aim <= %.2f  %s\n", what, median(empty),
+                    median(full), ratio, CrowdTimeAim, verdict(ratio, CrowdTimeAim));
+    };
+    wallRow("click to finished, ms", alone.finishedMs, beside.finishedMs);
+    wallRow("click to idle again, ms", alone.idleMs, beside.idleMs);
+    const double extraCpu = median(beside.cpuMs) - median(alone.cpuMs);
+    std::printf("  %-28s %8.1f %8.1f %8.3f  aim <= +%.0f ms: %+.1f ms  %s\n",
+                "CPU, click to idle again, ms", median(alone.cpuMs), median(beside.cpuMs),
+                median(beside.cpuMs) / median(alone.cpuMs), CrowdCpuAimMs, extraCpu,
+                verdict(extraCpu, CrowdCpuAimMs));
+    std::printf("  (idle again: finished, then %d ms without work to do)\n", SettleMs);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -595,8 +683,9 @@ int main(int argc, char *argv[])
     const bool startup = part("startup");
     const bool convert = part("convert");
     const bool flood = part("flood");
-    if (!startup && !convert && !flood) {
-        std::fprintf(stderr, "usage: %s [startup | convert | flood]\n", argv[0]);
+    const bool folder = part("folder");
+    if (!startup && !convert && !flood && !folder) {
+        std::fprintf(stderr, "usage: %s [startup | convert | flood | folder]\n", argv[0]);
         return EXIT_FAILURE;
     }
 
@@ -605,7 +694,7 @@ int main(int argc, char *argv[])
     // Measured first, while this process is still idle and has no window.
     if (startup)
         benchStartup();
-    if (!convert && !flood)
+    if (!convert && !flood && !folder)
         return EXIT_SUCCESS;
 
     application.CreateForm(Form1);
@@ -617,5 +706,7 @@ int main(int argc, char *argv[])
         benchConversions(sox);
     if (flood)
         benchOutputFlood(sox);
+    if (folder)
+        benchCrowdedFolder(sox);
     return EXIT_SUCCESS;
 }
