@@ -82,6 +82,13 @@ bool placeFiles(const QString &start, Files &files)
            && writeFile(files.input, InputBytes) && writeFile(files.output, TargetBytes);
 }
 
+// A sound to convert and a SoX that holds its run until the test makes go.
+bool placeHeldRun(const QString &start, const QString &go, Files &files)
+{
+    return placeSox(start, soxWaitingFor(go)) && placeFiles(start, files)
+           && recordVoice(files.input);
+}
+
 } // namespace
 
 // The Convert button end to end: the guard, the SoX run it starts and the
@@ -389,12 +396,9 @@ void TestConvert::successIsNoticed()
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QSKIP("The offscreen platform activates every window it shows; run on X11.");
     QTemporaryDir start;
-    const QDir dir(start.path());
-    const QString go = dir.filePath(QStringLiteral("go"));
-    QVERIFY(placeSox(start.path(), soxWaitingFor(go)));
+    const QString go = QDir(start.path()).filePath(QStringLiteral("go"));
     Files files;
-    QVERIFY(placeFiles(start.path(), files));
-    QVERIFY(recordVoice(files.input));
+    QVERIFY(placeHeldRun(start.path(), go, files));
 
     TForm1 form;
     QVERIFY(showWith(form, start.path(), files));
@@ -735,10 +739,8 @@ void TestConvert::closedWhileReplacing()
 {
     QTemporaryDir start;
     const QString go = QDir(start.path()).filePath(QStringLiteral("go"));
-    QVERIFY(placeSox(start.path(), soxWaitingFor(go)));
     Files files;
-    QVERIFY(placeFiles(start.path(), files));
-    QVERIFY(recordVoice(files.input));
+    QVERIFY(placeHeldRun(start.path(), go, files));
 
     TForm1 form;
     QVERIFY(showWith(form, start.path(), files));
