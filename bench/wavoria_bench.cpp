@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -674,6 +675,12 @@ int main(int argc, char *argv[])
     // children inherit the choice.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Outside a desktop session (as root) there is no runtime directory, and
+    // Qt would warn of it in every launch; a private one stands in, for the
+    // children too.
+    std::optional<QTemporaryDir> runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.emplace().isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
     if (argc >= 2 && std::strcmp(argv[1], ProgramArgument) == 0)
         return programChild(argc, argv);
     // One part alone, by name; all without an argument.

@@ -12,11 +12,25 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+
+// Outside a desktop session (as root, in CI) there is no runtime directory,
+// and Qt warns of it in every test and every program a test starts: a private
+// one of the test's own stands in, for as long as the returned folder lives.
+inline std::unique_ptr<QTemporaryDir> provideRuntimeDirectory()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return nullptr;
+    auto runtime = std::make_unique<QTemporaryDir>();
+    if (runtime->isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+    return runtime;
+}
 
 // Test programs run on the application object the program itself uses,
 // started as the program starts it, so that its exception box and message
@@ -27,6 +41,7 @@
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         QStandardPaths::setTestModeEnabled(true);                                                  \
+        const auto runtime = provideRuntimeDirectory();                                            \
         TApplication application(argc, argv);                                                      \
         application.Initialize();                                                                  \
         TestClass test;                                                                            \
