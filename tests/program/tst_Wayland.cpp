@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -28,15 +30,69 @@ bool compositorShows(const QString &title)
     return sceneGraph().contains(QStringLiteral("top-level window '%1").arg(title));
 }
 
+// Keys as a person presses them: on the X server weston draws into, where its
+// window is the seat's keyboard, so that they reach the program through the
+// compositor, with the focus it gives. The program answers the compositor
+// meanwhile.
+bool pressKeys(const QStringList &arguments)
+{
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("WESTON_X11_DISPLAY"));
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    return xdotool.waitForStarted()
+           && QTest::qWaitFor([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, 20000)
+           && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+bool press(const QString &keys)
+{
+    return pressKeys({QStringLiteral("key"), keys});
+}
+
+// Wayland lets no client activate a window, so Qt's own wait for that is
+// missing there; the compositor gives the keyboard when it maps a window.
+bool hasKeyboard(QWidget *window)
+{
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 20000);
+}
+
+// Opens a file dialog with its keys, and once the compositor shows it and has
+// given it the keyboard, types the path and Return into it; true when all that
+// happened.
+bool chooseByKeyboard(const QString &keys, const QString &title, const QString &path)
+{
+    bool answered = false;
+    bool typed = false;
+    const auto watch = whenModal<QFileDialog>([&](QFileDialog *dialog) {
+        answered = true;
+        const auto typedIn = [] {
+            const auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            return field ? field->text() : QString();
+        };
+        typed = hasKeyboard(dialog)
+                && QTest::qWaitFor([&title] { return compositorShows(title); }, 20000)
+                && pressKeys({QStringLiteral("type"), path})
+                && QTest::qWaitFor([&] { return typedIn() == path; }, 20000)
+                && press(QStringLiteral("Return"));
+        if (!typed)
+            dialog->reject();
+    });
+    return press(keys) && QTest::qWaitFor([&answered] { return answered; }, 20000) && typed;
+}
+
 } // namespace
 
-// The program on a Wayland compositor of its own, without X.
+// The program on a Wayland compositor of its own; the X server the compositor
+// draws into is hidden from it.
 class TestWayland : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void programShowsItsWindow();
+    void keyboardOnlyConversion();
     void failedConversionOpensItsConsole();
 };
 
@@ -73,6 +129,44 @@ void TestWayland::programShowsItsWindow()
     QVERIFY(program.waitForFinished(20000));
     const QString printed = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(printed.isEmpty(), qPrintable(printed));
+}
+
+// What a person does with the keyboard alone: both dialogs, a path typed into
+// each, and Convert, the compositor moving the keyboard between the windows.
+void TestWayland::keyboardOnlyConversion()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QTemporaryDir start;
+    // Convert makes the start directory current, and it goes with this test.
+    const auto back = qScopeGuard([before = QDir::currentPath()] { QDir::setCurrent(before); });
+    const QDir dir(start.path());
+    const QString input = dir.filePath(QStringLiteral("voice.wav"));
+    QCOMPARE(QProcess::execute(installedSox(),
+                               {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                input, QStringLiteral("synth"), QStringLiteral("0.5"),
+                                QStringLiteral("sine"), QStringLiteral("440")}),
+             0);
+
+    TForm1 form;
+    QVERIFY(createIn(form, start.path()));
+    form.show();
+    // Only a compositor with a seat gives a window the keyboard at all.
+    QVERIFY(hasKeyboard(&form));
+
+    QVERIFY(chooseByKeyboard(QStringLiteral("ctrl+o"), QStringLiteral("Open"), input));
+    QCOMPARE(form.Edit1->text(), input);
+    QVERIFY(hasKeyboard(&form));
+    // Without an extension, as people type it.
+    QVERIFY(chooseByKeyboard(QStringLiteral("ctrl+s"), QStringLiteral("Save As"),
+                             dir.filePath(QStringLiteral("ring"))));
+    const QString output = dir.filePath(QStringLiteral("ring.wav"));
+    QCOMPARE(form.Edit2->text(), output);
+    QVERIFY(hasKeyboard(&form));
+
+    QVERIFY(press(QStringLiteral("space")));
+    QTRY_VERIFY_WITH_TIMEOUT(form.Converting() || QFileInfo::exists(output), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 20000);
+    QCOMPARE(phoneHeaderProblem(contents(output), 16000), QString());
 }
 
 void TestWayland::failedConversionOpensItsConsole()
