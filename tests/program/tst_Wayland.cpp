@@ -93,6 +93,7 @@ private slots:
     void initTestCase();
     void programShowsItsWindow();
     void keyboardOnlyConversion();
+    void maximisingKeepsTheSize();
     void failedConversionOpensItsConsole();
 };
 
@@ -167,6 +168,31 @@ void TestWayland::keyboardOnlyConversion()
     QTRY_VERIFY_WITH_TIMEOUT(form.Converting() || QFileInfo::exists(output), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 20000);
     QCOMPARE(phoneHeaderProblem(contents(output), 16000), QString());
+}
+
+// Qt's own title bar offers a maximise button even on the fixed-size window;
+// pressing it asks the compositor for the maximised state, which must leave
+// the window as it was, on the screen too.
+void TestWayland::maximisingKeepsTheSize()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(hasKeyboard(&form));
+    const QSize size = form.size();
+    form.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    // The compositor sends the state with the size it offers.
+    QTRY_VERIFY_WITH_TIMEOUT(form.windowState() & Qt::WindowMaximized, 20000);
+    QCOMPARE(form.size(), size);
+    const QRegularExpressionMatch view =
+        QRegularExpression(QStringLiteral("top-level window 'Wavoria' of [^\\n]*\\n\\s*"
+                                          "position: \\((-?\\d+), (-?\\d+)\\) -> "
+                                          "\\((-?\\d+), (-?\\d+)\\)"))
+            .match(sceneGraph());
+    QVERIFY(view.hasMatch());
+    const auto at = [&view](int i) {
+        return view.captured(i).toInt();
+    };
+    QCOMPARE(QSize(at(3) - at(1), at(4) - at(2)), form.frameGeometry().size());
 }
 
 void TestWayland::failedConversionOpensItsConsole()
