@@ -7,6 +7,8 @@
 #include "vcl/TApplication.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 
 #include <cstdio>
@@ -41,6 +43,8 @@ int main(int argc, char *argv[])
     const QDir pictures(arguments.at(4));
 
     application.Initialize();
+    // A blinking caret would be in some pictures and not in others.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     application.CreateForm(Form1);
     Form1->show();
     Form1->Edit1->setText(arguments.at(1));
@@ -52,8 +56,13 @@ int main(int argc, char *argv[])
     Form1->Button1Click();
     const bool ended = QTest::qWaitFor([] { return !Form1->Converting(); }, 60000);
     ConsoleWindow *console = Form1->Console();
-    if (!ended || !console || !QTest::qWaitFor([console] { return console->isVisible(); })) {
-        std::fprintf(stderr, "the console did not stay open after the failed conversion\n");
+    // Drawn once it has settled as a user sees it: active, its focus on the
+    // outcome.
+    if (!ended || !console || !QTest::qWaitFor([console] {
+            return console->isVisible() && console->isActiveWindow();
+        })) {
+        std::fprintf(stderr,
+                     "the console did not stay open and active after the failed conversion\n");
         return 1;
     }
     return save(console, pictures.filePath(QStringLiteral("console-window.png"))) ? 0 : 1;
