@@ -207,6 +207,13 @@ void PrivateFolder::removeAbandoned(const QString &parent, const QString &prefix
     if (!entries)
         return;
     const int parentFd = ::dirfd(entries);
+    // A folder's link count is two plus its subfolders where the file system
+    // keeps it: with none there is nothing to remove, and a folder of
+    // thousands of files is not read through on every run.
+    if (Platform::fileStatus(parentFd).links == 2) {
+        ::closedir(entries);
+        return;
+    }
     const QByteArray start = QFile::encodeName(prefix);
     const QByteArray file = QFile::encodeName(fileName);
     bool removed = false;
