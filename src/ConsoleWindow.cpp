@@ -168,12 +168,26 @@ void ConsoleWindow::noticeSuccess(const QString &summary)
     m_outcome->say(summary, !holdsKeyboard);
     if (holdsKeyboard) {
         m_outcome->setFocus();
-    } else if (!isVisible()) {
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        show();
+    } else {
+        // The next key in the main window goes on to where it was meant,
+        // and the notice is no longer needed.
+        if (m_mainWindow)
+            (m_mainWindow->focusWidget() ? m_mainWindow->focusWidget() : m_mainWindow.data())
+                ->installEventFilter(this);
+        if (!isVisible()) {
+            setAttribute(Qt::WA_ShowWithoutActivating);
+            show();
+        }
     }
     m_button->setText(tr("Close"));
     QTimer::singleShot(SuccessShownMs, this, &QWidget::close);
+}
+
+bool ConsoleWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress)
+        close();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConsoleWindow::keepInView(const QString &summary)

@@ -27,14 +27,16 @@ public:
 
     // Follows the conversion until it has ended; shows itself while the run
     // lasts, and always once it has ended. A plain success shows for a moment
-    // over the main window, which keeps the keyboard, and closes by itself;
-    // a failure, a warning or a stop stays, the focus on how the run ended.
+    // over the main window, which keeps the keyboard, and closes by itself or
+    // at the next key there; a failure, a warning or a stop stays, the focus
+    // on how the run ended.
     void follow(SoxConversion &conversion);
 
     QString text() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

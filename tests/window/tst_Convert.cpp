@@ -384,15 +384,19 @@ void TestConvert::realConversion()
 void TestConvert::successIsNoticed_data()
 {
     QTest::addColumn<bool>("consoleShownWhileRunning");
-    QTest::newRow("a short run") << false;
-    QTest::newRow("a run long enough to show the console") << true;
+    QTest::addColumn<bool>("keyPressed"); // in the main window, while it shows
+    QTest::newRow("a short run") << false << false;
+    QTest::newRow("a short run, then a key") << false << true;
+    QTest::newRow("a run long enough to show the console") << true << false;
 }
 
-// However short the run, a success shows, and goes by itself; the keyboard
-// is where it was, or on the outcome in the console that had it.
+// However short the run, a success shows, and goes by itself or at the next
+// key; the keyboard is where it was, or on the outcome in the console that
+// had it.
 void TestConvert::successIsNoticed()
 {
     QFETCH(bool, consoleShownWhileRunning);
+    QFETCH(bool, keyPressed);
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QSKIP("The offscreen platform activates every window it shows; run on X11.");
     QTemporaryDir start;
@@ -430,6 +434,13 @@ void TestConvert::successIsNoticed()
     } else {
         QCOMPARE(QApplication::activeWindow(), &form);
         QVERIFY(form.Button1->hasFocus());
+    }
+    if (keyPressed) {
+        // The key goes on to do what it does there, and the notice goes.
+        QTest::keyClick(form.Button1, Qt::Key_Tab);
+        QVERIFY(!console || !console->isVisible());
+        QVERIFY(form.RadioButton2->hasFocus());
+        return;
     }
     QTRY_VERIFY(!console);
     QTRY_COMPARE(QApplication::activeWindow(), &form);
