@@ -51,9 +51,9 @@ enum class Target {
     OnFullDrive,
     OnReadOnlyDrive,
     DriveFillsDuringWrite,
+    OnDriveWithoutNoReplace,
 };
 
-// The rows that make a drive of their own, a small tmpfs.
 // The rows of a file written in place because its folder takes no new file.
 bool inReadOnlyFolder(Target target)
 {
@@ -61,6 +61,7 @@ bool inReadOnlyFolder(Target target)
            || target == Target::InReadOnlyFolderWithCacheFull;
 }
 
+// The rows that make a drive of their own, a small tmpfs.
 bool mountsDrive(Target target)
 {
     return target == Target::OnFullDrive || target == Target::OnReadOnlyDrive;
@@ -242,6 +243,8 @@ void TestStagedTarget::targets_data()
         << Target::OnReadOnlyDrive << false << false << "mounted read-only";
     QTest::newRow("a hard-linked file on a drive that fills during the rewrite")
         << Target::DriveFillsDuringWrite << false << false << "not enough room";
+    QTest::newRow("a new file on a drive that cannot promise a rename replaces nothing")
+        << Target::OnDriveWithoutNoReplace << false << true << "Converted";
 }
 
 void TestStagedTarget::targets()
@@ -261,8 +264,9 @@ void TestStagedTarget::targets()
     }
     if ((target == Target::OtherUsersReadOnly || target == Target::OtherUsersWritable) && !root)
         QSKIP("making another user's files needs root");
-    const bool injected =
-        target == Target::DriveFillsDuringWrite || target == Target::InReadOnlyFolderWithCacheFull;
+    const bool injected = target == Target::DriveFillsDuringWrite
+                          || target == Target::InReadOnlyFolderWithCacheFull
+                          || target == Target::OnDriveWithoutNoReplace;
     if (injected && !tracerWorks())
         QSKIP("strace cannot trace here");
     // Root's rights are dropped for the rows about permissions; a user has none to drop.
@@ -298,7 +302,8 @@ void TestStagedTarget::targets()
     QVERIFY(folder.mkdir(QStringLiteral("card")));
     QVERIFY(QDir().mkpath(cache));
     if (target != Target::New && target != Target::Fifo && target != Target::SymbolicLink
-        && target != Target::LinkThroughDotDot && target != Target::NameTooLong)
+        && target != Target::LinkThroughDotDot && target != Target::NameTooLong
+        && target != Target::OnDriveWithoutNoReplace)
         QVERIFY(writeFile(path, Before));
     const uint umaskBits = [] {
         const mode_t mask = ::umask(0);
@@ -380,6 +385,7 @@ void TestStagedTarget::targets()
         break;
     case Target::InFolderWithDefaultAcl:
     case Target::OnReadOnlyDrive:
+    case Target::OnDriveWithoutNoReplace:
         break;
     }
     if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
@@ -408,7 +414,9 @@ void TestStagedTarget::targets()
     // Where the runner may write also when the folder is not its to write in.
     const QString trace = QDir(cache).filePath(QStringLiteral("trace"));
     // The first positioned write copies the old contents, the second begins
-    // the rewrite.
+    // the rewrite. A file system such as a FUSE one refuses the flag that
+    // makes a rename refuse to replace.
+    const bool renames = target == Target::OnDriveWithoutNoReplace;
     if (injected)
         through = QStringList{"strace",
                               "-f",
@@ -416,9 +424,10 @@ void TestStagedTarget::targets()
                               "-o",
                               trace,
                               "-e",
-                              "trace=pwrite64",
+                              renames ? "trace=renameat2" : "trace=pwrite64",
                               "-e",
-                              target == Target::DriveFillsDuringWrite
+                              renames ? "inject=renameat2:error=EINVAL"
+                              : target == Target::DriveFillsDuringWrite
                                   ? "inject=pwrite64:error=ENOSPC:when=2"
                                   : "inject=pwrite64:error=ENOSPC:when=1"};
     // A sanitizer build's leak check cannot run under a tracer.
@@ -513,6 +522,11 @@ void TestStagedTarget::targets()
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(aclOf(path), aclBefore);
         QVERIFY(!aclBefore.contains(QLatin1String("user:65534")));
+        break;
+    case Target::OnDriveWithoutNoReplace:
+        QVERIFY2(contents(trace).contains("RENAME_NOREPLACE) = -1 EINVAL"),
+                 contents(trace).constData());
+        QCOMPARE(after.st_mode & 07777, mode);
         break;
     default:
         QCOMPARE(after.st_mode & 07777, mode);
