@@ -4,6 +4,7 @@
 #include "TFont.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 
 TForm::TForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -56,7 +57,27 @@ bool TForm::event(QEvent *event)
 {
     // The form description has set the client size by the time the form is
     // polished; a dialog border keeps it.
-    if (event->type() == QEvent::Polish && m_borderStyle == bsDialog)
-        setFixedSize(size());
+    if (event->type() == QEvent::Polish && m_borderStyle == bsDialog) {
+        m_fixedSize = size();
+        setFixedSize(m_fixedSize);
+    }
     return QWidget::event(event);
+}
+
+void TForm::resizeEvent(QResizeEvent *event)
+{
+    // A Wayland compositor may maximise even a window of fixed size, and Qt
+    // 6.8 obeys it, as the protocol requires; the form then stays whole, in
+    // the middle of the larger window, rather than in its top-left corner.
+    if (m_fixedSize.isValid()) {
+        const QSize room = (size() - m_fixedSize).expandedTo(QSize(0, 0));
+        const QPoint centred(room.width() / 2, room.height() / 2);
+        if (centred != m_centred) {
+            for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (!child->isWindow())
+                    child->move(child->pos() + centred - m_centred);
+            m_centred = centred;
+        }
+    }
+    QWidget::resizeEvent(event);
 }

@@ -47,12 +47,17 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyBorder();
 
     TBorderStyle m_borderStyle = bsSizeable;
     TBorderIcons m_borderIcons = {biSystemMenu, biMinimize, biMaximize};
+    // A dialog border's client size, and how far its controls have been
+    // moved to stay in the middle of a window made larger than that.
+    QSize m_fixedSize;
+    QPoint m_centred;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::TBorderIcons)

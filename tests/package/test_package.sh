@@ -61,9 +61,10 @@ while read -r name relation wanted; do
 done <<EOF
 $(echo "$depends" | tr ',' '\n')
 EOF
+# Debian 13 renamed Qt's libraries for the 64-bit time transition (t64).
 for needed in sox fonts-liberation qt6-qpa-plugins qt6-wayland libqt6core6 libqt6gui6 libqt6widgets6; do
     case " $names " in
-    *" $needed "*) ;;
+    *" $needed "* | *" ${needed}t64 "*) ;;
     *) fail "Depends lacks $needed" ;;
     esac
 done

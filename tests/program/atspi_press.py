@@ -21,7 +21,9 @@ def find_application():
 
 def press(application, name, show_only):
     def wanted(node):
-        return node.name == name and node.getRoleName() in ("push button", "text", "label")
+        # Roles by value: libatspi 2.56 renamed "push button" to "button".
+        return node.name == name and node.getRole() in (
+            pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TEXT, pyatspi.ROLE_LABEL)
 
     control = pyatspi.findDescendant(application, wanted)
     if control is None:

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -93,7 +94,7 @@ private slots:
     void initTestCase();
     void programShowsItsWindow();
     void keyboardOnlyConversion();
-    void maximisingKeepsTheSize();
+    void maximisingKeepsTheFormWhole();
     void failedConversionOpensItsConsole();
 };
 
@@ -170,19 +171,28 @@ void TestWayland::keyboardOnlyConversion()
     QCOMPARE(phoneHeaderProblem(contents(output), 16000), QString());
 }
 
-// Qt's own title bar offers a maximise button even on the fixed-size window;
-// pressing it asks the compositor for the maximised state, which must leave
-// the window as it was, on the screen too.
-void TestWayland::maximisingKeepsTheSize()
+// Qt's own title bar offers a maximise button even on the fixed-size window.
+// Qt 6.4 keeps the size; Qt 6.8 takes the size the compositor offers, as the
+// protocol requires, and the form must then stay whole in the middle of it.
+// Either way the compositor shows the window as large as Qt draws it.
+void TestWayland::maximisingKeepsTheFormWhole()
 {
     TForm1 form;
     form.show();
     QVERIFY(hasKeyboard(&form));
     const QSize size = form.size();
+    QHash<QWidget *, QRect> placed;
+    for (QWidget *control : form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        placed.insert(control, control->geometry());
+    QVERIFY(!placed.isEmpty());
     form.windowHandle()->setWindowStates(Qt::WindowMaximized);
     // The compositor sends the state with the size it offers.
     QTRY_VERIFY_WITH_TIMEOUT(form.windowState() & Qt::WindowMaximized, 20000);
-    QCOMPARE(form.size(), size);
+    QVERIFY(form.width() >= size.width() && form.height() >= size.height());
+    const QPoint centred((form.width() - size.width()) / 2, (form.height() - size.height()) / 2);
+    for (auto control = placed.cbegin(); control != placed.cend(); ++control)
+        QCOMPARE(control.key()->geometry(), control.value().translated(centred));
+
     const QRegularExpressionMatch view =
         QRegularExpression(QStringLiteral("top-level window 'Wavoria' of [^\\n]*\\n\\s*"
                                           "position: \\((-?\\d+), (-?\\d+)\\) -> "

@@ -73,7 +73,7 @@ inline bool createIn(TForm &form, const QString &start)
 [[nodiscard]] inline bool showActiveWindow(QWidget &window)
 {
     window.show();
-    QApplication::setActiveWindow(&window);
+    window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
 }
 

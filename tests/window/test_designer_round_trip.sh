@@ -20,7 +20,8 @@ touch -d 2000-01-01 "$saved"
 "$designer" "$saved" >"$scratch/designer.log" 2>&1 &
 program_pid=$!
 designer_window() {
-    xdotool search --onlyvisible --name '^Qt Designer$' 2>/dev/null | head -n 1
+    # Designer 6.8 calls itself Qt Widgets Designer.
+    xdotool search --onlyvisible --name '^Qt (Widgets )?Designer$' 2>/dev/null | head -n 1
 }
 wait_for '[ -n "$(designer_window)" ]'
 main_window=$(designer_window)
@@ -43,8 +44,14 @@ xdotool windowfocus --sync "$main_window" key ctrl+q
 wait_for "! kill -0 $program_pid 2>/dev/null"
 program_pid=""
 
-"$uic" "$form" >"$scratch/from-source.h"
-"$uic" "$saved" >"$scratch/from-designer.h"
+# Designer 6.8 names Qt's enum values with their type (Qt::FocusPolicy::ClickFocus),
+# which is the same value in C++; the form itself keeps the short names, which
+# Designer 6.4 loads without a warning.
+same_names() {
+    sed -E 's/Qt::[A-Z][A-Za-z]*::([A-Za-z]+)/Qt::\1/g'
+}
+"$uic" "$form" | same_names >"$scratch/from-source.h"
+"$uic" "$saved" | same_names >"$scratch/from-designer.h"
 diff -u "$scratch/from-source.h" "$scratch/from-designer.h" >&2 ||
     fail "the form saved by Designer makes other code than the form"
 echo "Designer loads the form without a warning and saves the same form"

@@ -489,9 +489,7 @@ void TestAccessibility::ratesTakeAllFourArrows()
     QFETCH(Qt::Key, key);
     QFETCH(QString, to);
     TForm1 form;
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(showActiveWindow(form));
     auto *start = form.findChild<TRadioButton *>(from);
     auto *target = form.findChild<TRadioButton *>(to);
     QVERIFY(start && target);
