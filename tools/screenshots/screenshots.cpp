@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Draws the README's pictures of the main window and of the console after a
-// failed conversion, from the program's own windows; scripts/screenshots runs
-// it on an X server.
+// Draws the pictures of the main window and of the console after a failed
+// conversion that README.md and docs/behaviour.md show, from the program's
+// own windows; scripts/screenshots runs it on an X server.
 #include "ConsoleWindow.h"
 #include "Unit1.h"
 #include "vcl/TApplication.h"
