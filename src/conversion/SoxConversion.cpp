@@ -2,6 +2,7 @@
 #include "SoxConversion.h"
 
 #include "SoxCommand.h"
+#include "TargetText.h"
 #include "WavFormat.h"
 #include "platform/Platform.h"
 
@@ -82,8 +83,9 @@ void SoxConversion::start()
 
     m_target = std::make_unique<StagedTarget>(m_request.output);
     if (!m_target->create()) {
-        finish(m_target->refused() ? Outcome::TargetRefused : Outcome::OutputNotCreated,
-               m_target->errorString());
+        finish(
+            m_target->refused() ? Outcome::TargetRefused : Outcome::OutputNotCreated,
+            TargetText::sentence(m_request.output, m_target->targetExisted(), m_target->fault()));
         return;
     }
 
@@ -163,7 +165,9 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
         finish(Outcome::Failed,
                tr("SoX failed with exit status %1; %2.").arg(exitCode).arg(untouched()));
     } else if (!m_target->folderStillThere()) {
-        finish(Outcome::NotReplaced, m_target->errorString());
+        finish(Outcome::NotReplaced,
+               TargetText::sentence(m_target->targetPath(), m_target->targetExisted(),
+                                    m_target->fault()));
     } else if (const QString problem = checkOutput(&frames); !problem.isEmpty()) {
         finish(Outcome::BadOutput,
                tr("SoX reported success, but the file it wrote %1; %2.").arg(problem, untouched()));
@@ -183,7 +187,9 @@ void SoxConversion::replaceTarget()
     m_replacing.reset(QThread::create([this] { m_replaced = m_target->replaceTarget(); }));
     connect(m_replacing.get(), &QThread::finished, this, [this] {
         if (!m_replaced)
-            finish(Outcome::NotReplaced, m_target->errorString());
+            finish(Outcome::NotReplaced,
+                   TargetText::sentence(m_target->targetPath(), m_target->targetExisted(),
+                                        m_target->fault()));
         else if (const QString warned = warnings(); !warned.isEmpty())
             finish(Outcome::ConvertedWithWarnings, warned);
         else
@@ -214,7 +220,7 @@ QString SoxConversion::checkOutput(quint64 *frames) const
 {
     QFile staged;
     if (!m_target->openStaged(staged))
-        return tr("could not be read back (%1)").arg(m_target->errorString());
+        return tr("could not be read back (%1)").arg(TargetText::unreadable(m_target->fault()));
     const WavFormat format = WavFormat::read(staged);
     if (!format.error.isEmpty())
         return tr("is no WAV file (%1)").arg(format.error);

@@ -16,6 +16,46 @@ QString shown(const QString &path)
 
 } // namespace
 
+QString TargetText::sentence(const QString &target, bool existed, const TargetFault &fault)
+{
+    using Kind = TargetFault::Kind;
+    switch (fault.kind) {
+    case Kind::None:
+        break;
+    case Kind::NotAFile:
+        return notAFile(target, fault.fileKind);
+    case Kind::NotWritable:
+        return notWritable(target, fault.error);
+    case Kind::CannotCreateIn:
+        return cannotCreateIn(fault.place, fault.error);
+    case Kind::NameNotHeld:
+        return nameNotHeld(target, fault.error);
+    case Kind::CopyInMemory:
+        return copyInMemory(target, fault.place);
+    case Kind::FolderMoved:
+        return folderMoved(fault.place);
+    case Kind::NotTheFileCreated:
+        return notTheFileCreated();
+    case Kind::NotWritten:
+        return notWritten(target, existed, fault.error);
+    case Kind::NotNamed:
+        return notNamed(target, existed, fault.error);
+    case Kind::ReplacedDuringRun:
+        return replacedDuringRun(target);
+    case Kind::CopyNotMade:
+        return copyNotMade(target, fault.place, fault.error);
+    case Kind::CopyKept:
+        return copyKept(target, fault.error, fault.place);
+    }
+    return {};
+}
+
+QString TargetText::unreadable(const TargetFault &fault)
+{
+    return fault.kind == TargetFault::Kind::NotTheFileCreated ? notTheFileCreated()
+                                                              : Platform::errorText(fault.error);
+}
+
 QString TargetText::notAFile(const QString &target, Platform::FileKind kind)
 {
     return tr("%1 is %2, not a file that can hold a sound; choose another output file.")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ConversionResult.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,12 @@ class TargetText {
     Q_DECLARE_TR_FUNCTIONS(TargetText)
 
 public:
+    // The whole sentence for a fault of a target, which existed or not.
+    static QString sentence(const QString &target, bool existed, const TargetFault &fault);
+    // Why SoX's file could not be read back, in a few words.
+    static QString unreadable(const TargetFault &fault);
+
+private:
     static QString notAFile(const QString &target, Platform::FileKind kind);
     // Why an existing file may not be written, from access()'s error number.
     static QString notWritable(const QString &target, int error);
@@ -25,7 +32,5 @@ public:
     static QString replacedDuringRun(const QString &target);
     static QString copyNotMade(const QString &target, const QString &folder, int error);
     static QString copyKept(const QString &target, int error, const QString &copy);
-
-private:
     static QString untouched(const QString &target, bool existed);
 };
