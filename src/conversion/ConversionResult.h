@@ -18,6 +18,8 @@ struct TargetFault {
         NotWritable,
         // No file can be made in place, a folder.
         CannotCreateIn,
+        // The target's folder, place, does not exist.
+        NoFolder,
         // The target's drive cannot hold its name.
         NameNotHeld,
         // Written in place, its old contents would wait in place, a folder in memory.
@@ -116,6 +118,8 @@ public:
         Rate,
         // Shorter than its header says, on a drive that still has room.
         ShorterThanHeader,
+        // Shorter than its header says, its drive full.
+        NoRoom,
         // frames where expectedFrames were worked out from the input.
         LengthDiffers,
     };

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SoxCommand.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -33,15 +32,6 @@ QString findSox(const QString &startDirectory)
             return local.absoluteFilePath();
     }
     return QStandardPaths::findExecutable(QStringLiteral("sox"));
-}
-
-QString searchedPlaces(const QString &startDirectory)
-{
-    const QString path = qEnvironmentVariable("PATH");
-    return startDirectory.isEmpty()
-               ? QCoreApplication::translate("SoxCommand", "along PATH (%1)").arg(path)
-               : QCoreApplication::translate("SoxCommand", "in %1 or along PATH (%2)")
-                     .arg(startDirectory, path);
 }
 
 QProcessEnvironment environment()

@@ -13,9 +13,6 @@ namespace SoxCommand {
 // when there is none.
 QString findSox(const QString &startDirectory);
 
-// Where findSox looked, for the message that it found nothing.
-QString searchedPlaces(const QString &startDirectory);
-
 // The program's environment without what would change SoX's options.
 QProcessEnvironment environment();
 

@@ -56,8 +56,12 @@ bool StagedTarget::create()
     }
     m_folderHandle = Platform::openFolder(m_folder);
     // Why it failed, before another call can overwrite it.
-    if (!m_folderHandle.isValid())
-        return fail(TargetFault::Kind::CannotCreateIn, Platform::lastError(), m_folder);
+    if (!m_folderHandle.isValid()) {
+        const int error = Platform::lastError();
+        return fail(error == ENOENT ? TargetFault::Kind::NoFolder
+                                    : TargetFault::Kind::CannotCreateIn,
+                    error, m_folder);
+    }
     const Platform::FileStatus folder = Platform::fileStatus(m_folderHandle.get());
     const int folderAccess = Platform::writeAccess(m_folder);
     if (!target.exists() && folderAccess != 0)
