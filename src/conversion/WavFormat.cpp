@@ -14,6 +14,16 @@ constexpr quint32 UnknownSize = 0xFFFFFFFF;
 // chunks costs a read a megabyte, not two a chunk.
 constexpr qint64 PieceBytes = 1 << 20;
 
+// A chunk's name as the number its four bytes make, compared once a chunk.
+constexpr quint32 chunkId(const char (&name)[5])
+{
+    return quint32(quint8(name[0])) | quint32(quint8(name[1])) << 8 | quint32(quint8(name[2])) << 16
+           | quint32(quint8(name[3])) << 24;
+}
+constexpr quint32 FormatId = chunkId("fmt ");
+constexpr quint32 FactId = chunkId("fact");
+constexpr quint32 DataId = chunkId("data");
+
 quint32 le32(const char *bytes)
 {
     return qFromLittleEndian<quint32>(bytes);
@@ -165,10 +175,10 @@ WavFormat WavFormat::read(QIODevice &device)
         const QByteArrayView header = pieces.at(offset, 8);
         if (header.size() < 8)
             break;
-        const QByteArrayView id = header.first(4);
+        const quint32 id = le32(header.data());
         const quint32 size = le32(header.data() + 4);
         const qint64 body = offset + 8;
-        if (id == "fmt ") {
+        if (id == FormatId) {
             const QByteArrayView fmt = pieces.at(body, qMin<qint64>(size, 20));
             if (size < 16 || fmt.size() < 16) {
                 format.problem = Problem::FormatCutShort;
@@ -192,12 +202,12 @@ WavFormat WavFormat::read(QIODevice &device)
                 return format;
             }
             haveFormat = true;
-        } else if (id == "fact" && size >= 4) {
+        } else if (id == FactId && size >= 4) {
             if (const QByteArrayView count = pieces.at(body, 4); count.size() == 4) {
                 fact = le32(count.data());
                 haveFact = true;
             }
-        } else if (id == "data") {
+        } else if (id == DataId) {
             if (!haveFormat)
                 break;
             const quint64 present = quint64(fileSize - body);
