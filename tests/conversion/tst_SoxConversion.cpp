@@ -232,6 +232,8 @@ private slots:
     void refusesItsOwnInput_data();
     void refusesItsOwnInput();
     void failureWithoutTarget();
+    void driveFillsWhileSoxWrites_data();
+    void driveFillsWhileSoxWrites();
     void folderMovedDuringTheRun_data();
     void folderMovedDuringTheRun();
     void soxMissing();
@@ -937,6 +939,53 @@ void TestSoxConversion::failureWithoutTarget()
     QVERIFY2(run.summary.endsWith(QStringLiteral("; no file was written.")),
              qPrintable(run.summary));
     QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestSoxConversion::driveFillsWhileSoxWrites_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("a new file") << false;
+    QTest::newRow("an existing file") << true;
+}
+
+// SoX goes on when its writes fail and reports success; the file it leaves
+// is shorter than its header says, on a drive with no room left.
+void TestSoxConversion::driveFillsWhileSoxWrites()
+{
+    QFETCH(bool, targetExists);
+    // A user mounts a drive in namespaces of its own, as root there.
+    if (::geteuid() != 0) {
+        if (QProcess::execute(QStringLiteral("unshare"), {"--map-root-user", "--mount", "true"})
+            != 0)
+            QSKIP("mounting a drive needs root or user namespaces");
+        WAVORIA_RERUN_ROW({QStringLiteral("unshare"), QStringLiteral("--map-root-user"),
+                           QStringLiteral("--mount")});
+    }
+    QTemporaryDir scratch;
+    const QString drive = QDir(scratch.path()).filePath(QStringLiteral("stick"));
+    QVERIFY(QDir().mkdir(drive));
+    // Three minutes at 8 kHz make 720 kB.
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                               {"-t", "tmpfs", "-o", "size=400k", "tmpfs", drive}),
+             0);
+    const auto unmount =
+        qScopeGuard([&drive] { QProcess::execute(QStringLiteral("umount"), {drive}); });
+    const QString target = QDir(drive).filePath(QStringLiteral("ring.wav"));
+    if (targetExists)
+        QVERIFY(writeFile(target, "the target as it was"));
+
+    const Run run = convert({{}, m_long, target, 8000});
+    QCOMPARE(run.outcome, Outcome::BadOutput);
+    QCOMPARE(run.result.check, ConversionResult::OutputCheck::NoRoom);
+    QVERIFY2(run.summary.contains(QStringLiteral("there is not enough room for the converted file "
+                                                 "on that drive; ")
+                                  + (targetExists ? target + QStringLiteral(" was left as it was.")
+                                                  : QStringLiteral("no file was written."))),
+             qPrintable(run.summary));
+    QCOMPARE(QDir(drive).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             targetExists ? QStringList{QStringLiteral("ring.wav")} : QStringList());
+    if (targetExists)
+        QCOMPARE(contents(target), QByteArray("the target as it was"));
 }
 
 void TestSoxConversion::folderMovedDuringTheRun_data()
