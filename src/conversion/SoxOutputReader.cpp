@@ -5,6 +5,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// From Qt 6.5 a view is matched by a function of its own name.
+QRegularExpressionMatch matchIn(const QRegularExpression &pattern, QStringView text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    return pattern.matchView(text);
+#else
+    return pattern.match(text);
+#endif
+}
+
+} // namespace
+
 void SoxOutputReader::feed(const QByteArray &bytes)
 {
     // Each byte is looked at once, whether SoX ends its lines often or never.
@@ -103,7 +117,7 @@ std::optional<SoxOutputReader::Message> SoxOutputReader::message(QStringView lin
     static const QRegularExpression level(QStringLiteral(" (?:FAIL|WARN|INFO|DBUG) "));
     qsizetype at = m_name.size();
     if (m_name.isEmpty())
-        at = level.match(line).capturedStart();
+        at = matchIn(level, line).capturedStart();
     else if (!line.startsWith(m_name))
         return {};
     constexpr qsizetype LevelSize = 4;
@@ -136,7 +150,7 @@ bool SoxOutputReader::takeMessage(const Message &said)
             && said.text == QStringLiteral("Overwriting `%1'").arg(m_ignoredOverwrite))
             return false;
         if (said.text.startsWith(QLatin1String("effects chain:")))
-            if (const QRegularExpressionMatch match = chain.match(said.text); match.hasMatch())
+            if (const QRegularExpressionMatch match = matchIn(chain, said.text); match.hasMatch())
                 m_chain.insert(match.captured(1),
                                {match.captured(2).toLongLong(), match.captured(3).toInt()});
     } else if (said.level == QLatin1String("FAIL")) {
@@ -144,9 +158,9 @@ bool SoxOutputReader::takeMessage(const Message &said)
             takeFailure(said);
     } else if (said.level == QLatin1String("WARN")) {
         if (said.text.contains(QLatin1String(" clipped "))) {
-            QRegularExpressionMatch match = effectClipped.match(said.text);
+            QRegularExpressionMatch match = matchIn(effectClipped, said.text);
             if (!(match.hasMatch() && match.capturedView(1) == said.source))
-                match = fromSox ? fileClipped.match(said.text) : QRegularExpressionMatch();
+                match = fromSox ? matchIn(fileClipped, said.text) : QRegularExpressionMatch();
             if (match.hasMatch()) {
                 quint64 &count = m_clips[match.captured(1)];
                 count = std::max(count, match.captured(2).toULongLong());
