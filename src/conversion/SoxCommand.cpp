@@ -31,7 +31,17 @@ QString findSox(const QString &startDirectory)
         if (local.isFile() && local.isExecutable())
             return local.absoluteFilePath();
     }
-    return QStandardPaths::findExecutable(QStringLiteral("sox"));
+    // The search along PATH is made once, and again only when PATH changes
+    // or the sox it found is no longer an executable file.
+    static QString searchedPath;
+    static QString found;
+    const QString path = qEnvironmentVariable("PATH");
+    const QFileInfo last(found);
+    if (found.isEmpty() || path != searchedPath || !last.isFile() || !last.isExecutable()) {
+        searchedPath = path;
+        found = QStandardPaths::findExecutable(QStringLiteral("sox"));
+    }
+    return found;
 }
 
 QProcessEnvironment environment()

@@ -10,7 +10,8 @@
 namespace SoxCommand {
 
 // An executable sox in the start directory, else the first along PATH; empty
-// when there is none.
+// when there is none. The one along PATH is looked for once while PATH stays
+// as it is and the sox found is there.
 QString findSox(const QString &startDirectory);
 
 // The program's environment without what would change SoX's options.
