@@ -16,15 +16,16 @@ struct TargetFault {
         NotAFile,
         // The existing target may not be written: error is access()'s.
         NotWritable,
-        // No file can be made in place, a folder.
+        // No file can be made in the folder that place names.
         CannotCreateIn,
-        // The target's folder, place, does not exist.
+        // The target's folder, named by place, does not exist.
         NoFolder,
         // The target's drive cannot hold its name.
         NameNotHeld,
-        // Written in place, its old contents would wait in place, a folder in memory.
+        // The target can only be written in place, and its old contents would
+        // wait meanwhile in the folder that place names, which is in memory only.
         CopyInMemory,
-        // The target's folder, place, was moved or removed during the run.
+        // The target's folder, named by place, was moved or removed during the run.
         FolderMoved,
         // The staged file was swapped for another one during the run.
         NotTheFileCreated,
@@ -34,9 +35,11 @@ struct TargetFault {
         NotNamed,
         // The target was replaced by another file during the run.
         ReplacedDuringRun,
-        // The target's old contents could not be kept in place while it is rewritten.
+        // The target's old contents could not be kept, in the folder that place
+        // names, while it is rewritten.
         CopyNotMade,
-        // Neither written nor put back: the old contents are kept in place.
+        // Neither written nor put back: the old contents are kept in the file
+        // that place names.
         CopyKept,
     };
     Kind kind = Kind::None;
@@ -174,11 +177,6 @@ public:
     quint64 clippedSamples = 0;
     // The input ends before its header says, so only the sound it holds was converted.
     bool inputCutShort = false;
-
-    bool succeeded() const
-    {
-        return outcome == Outcome::Converted || outcome == Outcome::ConvertedWithWarnings;
-    }
 };
 
 Q_DECLARE_METATYPE(ConversionResult)

@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
                          const auto name = QMetaEnum::fromType<SoxConversion::Outcome>();
                          std::printf("%s: %s\n", name.valueToKey(int(result.outcome)),
                                      qPrintable(Ending::sentence(result)));
-                         status = result.succeeded() ? 0 : 1;
+                         status = SoxConversion::succeeded(result.outcome) ? 0 : 1;
                          QCoreApplication::quit();
                      });
     conversion.start();
