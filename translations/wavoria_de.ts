@@ -222,10 +222,6 @@
         <translation>SoX kann %1 nicht öffnen: %2</translation>
     </message>
     <message>
-        <source>SoX failed with exit status %1, saying &quot;%2&quot;</source>
-        <translation>SoX ist mit dem Exit-Status %1 gescheitert und meldete „%2“</translation>
-    </message>
-    <message>
         <source>SoX failed with exit status %1</source>
         <translation>SoX ist mit dem Exit-Status %1 gescheitert</translation>
     </message>
@@ -316,6 +312,10 @@
     <message>
         <source>a device</source>
         <translation>ein Gerät</translation>
+    </message>
+    <message>
+        <source>SoX failed, saying &quot;%1&quot;</source>
+        <translation>SoX ist gescheitert und meldete „%1“</translation>
     </message>
 </context>
 <context>

@@ -216,9 +216,7 @@ QString Ending::soxFailure(const ConversionResult &result)
     case Reason::CannotOpen:
         return tr("SoX cannot open %1: %2").arg(input, result.soxText);
     case Reason::Other:
-        return tr("SoX failed with exit status %1, saying \"%2\"")
-            .arg(result.exitCode)
-            .arg(result.soxText);
+        return tr("SoX failed, saying \"%1\"").arg(result.soxText);
     case Reason::None:
         break;
     }

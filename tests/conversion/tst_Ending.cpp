@@ -138,9 +138,8 @@ void TestEnding::sentence_data()
     result.soxReason = ConversionResult::SoxReason::Other;
     result.soxText = QStringLiteral("out of memory");
     QTest::newRow("SoX failing in words of its own")
-        << result << "SoX failed with exit status 3, saying \"out of memory\"; no file was written."
-        << "SoX ist mit dem Exit-Status 3 gescheitert und meldete „out of memory“; es wurde keine "
-           "Datei geschrieben.";
+        << result << "SoX failed, saying \"out of memory\"; no file was written."
+        << "SoX ist gescheitert und meldete „out of memory“; es wurde keine Datei geschrieben.";
 
     result = ended(Outcome::SoxNotFound);
     result.startDirectory = QStringLiteral("/opt/start");
