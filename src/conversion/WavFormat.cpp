@@ -37,8 +37,9 @@ quint16 le16(const char *bytes)
 // A device read forwards through one large buffer.
 class Pieces {
 public:
-    explicit Pieces(QIODevice &device)
+    Pieces(QIODevice &device, qint64 deviceSize)
         : m_device(device)
+        , m_deviceSize(deviceSize)
     {
     }
 
@@ -47,10 +48,11 @@ public:
     QByteArrayView at(qint64 offset, qint64 size)
     {
         if (offset < m_start || offset + size > m_start + m_buffer.size()) {
+            // No more than the device holds: a small file costs a small buffer.
+            const qint64 piece = qMin(PieceBytes, qMax(size, m_deviceSize - offset));
             m_start = offset;
-            m_buffer.resize(PieceBytes);
-            const qint64 got =
-                m_device.seek(offset) ? m_device.read(m_buffer.data(), PieceBytes) : -1;
+            m_buffer.resize(piece);
+            const qint64 got = m_device.seek(offset) ? m_device.read(m_buffer.data(), piece) : -1;
             m_buffer.resize(qMax<qint64>(got, 0));
         }
         const qint64 from = offset - m_start;
@@ -59,6 +61,7 @@ public:
 
 private:
     QIODevice &m_device;
+    const qint64 m_deviceSize;
     QByteArray m_buffer;
     qint64 m_start = 0;
 };
@@ -158,7 +161,7 @@ WavFormat WavFormat::read(QIODevice &device)
         format.problem = Problem::CannotRead;
         return format;
     }
-    Pieces pieces(device);
+    Pieces pieces(device, fileSize);
     const QByteArrayView riff = pieces.at(0, 12);
     if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.sliced(8, 4) != "WAVE") {
         format.problem = Problem::NoRiffHeader;
