@@ -442,6 +442,13 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
     QTest::newRow("a text file named .wav")
         << SoxKind::Installed << QByteArray() << "text.wav"
         << "target.wav" << false << Outcome::Failed << "text.wav: it is not a WAV file";
+    QTest::newRow("MP3 in a WAV file")
+        << SoxKind::Installed << QByteArray() << "mp3.wav"
+        << "target.wav" << false << Outcome::Failed
+        << "mp3.wav: its sound is stored in a coding SoX does not know";
+    QTest::newRow("a header cut inside its format chunk")
+        << SoxKind::Installed << QByteArray() << "cut.wav"
+        << "target.wav" << false << Outcome::Failed << "cut.wav: the file is cut short";
     QTest::newRow("a missing input")
         << SoxKind::Installed << QByteArray() << "missing.wav"
         << "target.wav" << false << Outcome::InputRefused << "missing.wav does not exist";
@@ -540,6 +547,11 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
     const QDir folder(scratch.path());
     QVERIFY(QFile::copy(m_input, folder.filePath(QStringLiteral("input.wav"))));
     QVERIFY(writeFile(folder.filePath(QStringLiteral("text.wav")), "just some text\n"));
+    // The input with another coding's tag, and its header cut inside the format chunk.
+    QByteArray mp3 = contents(m_input);
+    qToLittleEndian(quint16(0x0055), mp3.data() + 20);
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("mp3.wav")), mp3));
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("cut.wav")), contents(m_input).left(30)));
     QVERIFY(writeFile(folder.filePath(QStringLiteral("target.wav")), "the target as it was"));
     QVERIFY(writeFile(folder.filePath(QStringLiteral("locked.wav")), "RIFF", QFile::WriteOwner));
     QVERIFY(folder.mkdir(QStringLiteral("readonly")));
