@@ -335,9 +335,9 @@ ConvertRun timeConvert(const QString &output, bool watchGaps)
     QObject::connect(conversion, &SoxConversion::soxEnded, &loop,
                      [&] { soxEnded = clock.nsecsElapsed(); });
     QObject::connect(conversion, &SoxConversion::finished, &loop,
-                     [&](SoxConversion::Outcome result) {
+                     [&](const ConversionResult &result) {
                          finished = clock.nsecsElapsed();
-                         outcome = result;
+                         outcome = result.outcome;
                          loop.quit();
                      });
     loop.exec();

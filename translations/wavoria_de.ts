@@ -36,7 +36,263 @@
     </message>
 </context>
 <context>
-    <name>FileKind</name>
+    <name>Ending</name>
+    <message>
+        <source>Converted: %1, %2 kHz, %3</source>
+        <translation>Umgewandelt: %1, %2 kHz, %3</translation>
+    </message>
+    <message>
+        <source>Converted, but %1.</source>
+        <translation>Umgewandelt, aber %1.</translation>
+    </message>
+    <message>
+        <source>%1; %2.</source>
+        <translation>%1; %2.</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1:%2 min</source>
+        <translation>%1:%2 min</translation>
+    </message>
+    <message>
+        <source>No input file has been chosen</source>
+        <translation>Es wurde keine Eingabedatei gewählt</translation>
+    </message>
+    <message>
+        <source>No output file has been chosen</source>
+        <translation>Es wurde keine Ausgabedatei gewählt</translation>
+    </message>
+    <message>
+        <source>The output file is the input file %1</source>
+        <translation>Die Ausgabedatei ist die Eingabedatei %1</translation>
+    </message>
+    <message>
+        <source>along PATH (%1)</source>
+        <translation>im Suchpfad PATH (%1)</translation>
+    </message>
+    <message>
+        <source>in %1 or along PATH (%2)</source>
+        <translation>in %1 oder im Suchpfad PATH (%2)</translation>
+    </message>
+    <message>
+        <source>SoX was not found: there is no executable sox %1</source>
+        <translation>SoX wurde nicht gefunden: Es gibt kein ausführbares sox %1</translation>
+    </message>
+    <message>
+        <source>SoX could not be started: %1</source>
+        <translation>SoX konnte nicht gestartet werden: %1</translation>
+    </message>
+    <message>
+        <source>SoX crashed or was killed</source>
+        <translation>SoX ist abgestürzt oder wurde beendet</translation>
+    </message>
+    <message>
+        <source>SoX was stopped</source>
+        <translation>SoX wurde angehalten</translation>
+    </message>
+    <message>
+        <source>SoX was stopped from outside the program (it said &quot;Aborted.&quot;)</source>
+        <translation>SoX wurde von außerhalb des Programms angehalten (es meldete „Aborted.“)</translation>
+    </message>
+    <message>
+        <source>The input holds no sound</source>
+        <translation>Die Eingabedatei enthält keinen Ton</translation>
+    </message>
+    <message>
+        <source>The input is too short to make a single sample at %1 kHz</source>
+        <translation>Die Eingabedatei ist zu kurz, um bei %1 kHz auch nur einen Abtastwert zu ergeben</translation>
+    </message>
+    <message>
+        <source>%1 was left as it was</source>
+        <translation>%1 blieb unverändert</translation>
+    </message>
+    <message>
+        <source>its old contents are kept in %1</source>
+        <translation>ihr alter Inhalt liegt in %1</translation>
+    </message>
+    <message>
+        <source>no file was written</source>
+        <translation>es wurde keine Datei geschrieben</translation>
+    </message>
+    <message>
+        <source>Choose a WAV file.</source>
+        <translation>Bitte wählen Sie eine WAV-Datei.</translation>
+    </message>
+    <message>
+        <source>Install the package sox.</source>
+        <translation>Installieren Sie das Paket sox.</translation>
+    </message>
+    <message>
+        <source>Choose another output file.</source>
+        <translation>Bitte wählen Sie eine andere Ausgabedatei.</translation>
+    </message>
+    <message>
+        <source>Choose another name.</source>
+        <translation>Bitte wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a sound file</source>
+        <translation>%1 ist %2, keine Tondatei</translation>
+    </message>
+    <message>
+        <source>The input file %1 does not exist</source>
+        <translation>Die Eingabedatei %1 existiert nicht</translation>
+    </message>
+    <message>
+        <source>The input file %1 cannot be opened: %2</source>
+        <translation>Die Eingabedatei %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a file that can hold a sound</source>
+        <translation>%1 ist %2, keine Datei, die einen Ton aufnehmen kann</translation>
+    </message>
+    <message>
+        <source>%1 is on a drive that is mounted read-only</source>
+        <translation>%1 liegt auf einem Laufwerk, das nur lesbar eingebunden ist</translation>
+    </message>
+    <message>
+        <source>%1 is write-protected</source>
+        <translation>%1 ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The folder %1 does not exist</source>
+        <translation>Der Ordner %1 existiert nicht</translation>
+    </message>
+    <message>
+        <source>Cannot create a file in %1: %2</source>
+        <translation>In %1 kann keine Datei angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The drive of %1 cannot hold a file of that name (%2)</source>
+        <translation>Das Laufwerk von %1 kann keine Datei dieses Namens aufnehmen (%2)</translation>
+    </message>
+    <message>
+        <source>%1 can only be written in place, and %2, where its old contents would wait meanwhile, is kept in memory only</source>
+        <translation>%1 kann nur an Ort und Stelle überschrieben werden, und %2, wo ihr alter Inhalt so lange warten würde, liegt nur im Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>The folder %1 was moved or removed during the conversion</source>
+        <translation>Der Ordner %1 wurde während der Umwandlung verschoben oder gelöscht</translation>
+    </message>
+    <message>
+        <source>SoX&apos;s file is no longer the file created for it</source>
+        <translation>Die Datei von SoX ist nicht mehr die, die dafür angelegt wurde</translation>
+    </message>
+    <message>
+        <source>there is not enough room for the converted file on that drive</source>
+        <translation>Auf diesem Laufwerk ist nicht genug Platz für die umgewandelte Datei</translation>
+    </message>
+    <message>
+        <source>The converted file could not be named %1: %2</source>
+        <translation>Die umgewandelte Datei konnte nicht in %1 umbenannt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 was replaced by another file during the conversion</source>
+        <translation>%1 wurde während der Umwandlung durch eine andere Datei ersetzt</translation>
+    </message>
+    <message>
+        <source>The old contents of %1 could not be kept in %2 while it is rewritten: %3</source>
+        <translation>Der alte Inhalt von %1 konnte während des Überschreibens nicht in %2 aufbewahrt werden: %3</translation>
+    </message>
+    <message>
+        <source>The converted file could not be written to %1: %2</source>
+        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>SoX cannot read %1: it is not a WAV file</source>
+        <translation>SoX kann %1 nicht lesen: Es ist keine WAV-Datei</translation>
+    </message>
+    <message>
+        <source>SoX cannot read %1: its sound is stored in a coding SoX does not know</source>
+        <translation>SoX kann %1 nicht lesen: Der Ton ist in einer Kodierung gespeichert, die SoX nicht kennt</translation>
+    </message>
+    <message>
+        <source>SoX cannot read %1: the file is cut short</source>
+        <translation>SoX kann %1 nicht lesen: Die Datei ist abgeschnitten</translation>
+    </message>
+    <message>
+        <source>SoX cannot open %1: %2</source>
+        <translation>SoX kann %1 nicht öffnen: %2</translation>
+    </message>
+    <message>
+        <source>SoX failed with exit status %1</source>
+        <translation>SoX ist mit dem Exit-Status %1 gescheitert</translation>
+    </message>
+    <message>
+        <source>could not be read back (%1)</source>
+        <translation>ließ sich nicht zurücklesen (%1)</translation>
+    </message>
+    <message>
+        <source>is no WAV file</source>
+        <translation>ist keine WAV-Datei</translation>
+    </message>
+    <message>
+        <source>does not hold IMA ADPCM samples</source>
+        <translation>enthält keine IMA-ADPCM-Abtastwerte</translation>
+    </message>
+    <message numerus="yes">
+        <source>has %n channel(s), not one</source>
+        <translation>
+            <numerusform>hat %n Kanal statt einem</numerusform>
+            <numerusform>hat %n Kanäle statt einem</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>has a rate of %1 rather than %2</source>
+        <translation>hat eine Abtastrate von %1 statt %2</translation>
+    </message>
+    <message>
+        <source>is shorter than its header says</source>
+        <translation>ist kürzer, als ihr Dateikopf angibt</translation>
+    </message>
+    <message>
+        <source>SoX&apos;s file holds %1 samples where %2 were worked out from the input, so the result could not be checked</source>
+        <translation>Die Datei von SoX enthält %1 Abtastwerte, aus der Eingabe berechnet waren %2; das Ergebnis ließ sich daher nicht prüfen</translation>
+    </message>
+    <message>
+        <source>SoX reported success, but the file it wrote %1</source>
+        <translation>SoX meldete Erfolg, aber die geschriebene Datei %1</translation>
+    </message>
+    <message>
+        <source>the input file ends before its header says, so only the sound it holds was converted</source>
+        <translation>die Eingabedatei endet früher, als ihr Dateikopf angibt, daher wurde nur der enthaltene Ton umgewandelt</translation>
+    </message>
+    <message>
+        <source>; and </source>
+        <translation>; und </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln of the input&apos;s samples lie beyond full scale, so the sound may be distorted; a quieter input avoids it</source>
+        <translation>
+            <numerusform>%Ln Abtastwert der Eingabe liegt über der Vollaussteuerung, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
+            <numerusform>%Ln Abtastwerte der Eingabe liegen über der Vollaussteuerung, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>SoX had to clip %Ln sample(s) to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it</source>
+        <translation>
+            <numerusform>SoX musste beim Zusammenmischen der Kanäle %Ln Abtastwert auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
+            <numerusform>SoX musste beim Zusammenmischen der Kanäle %Ln Abtastwerte auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>SoX had to clip %Ln sample(s) to full scale, so the sound may be distorted; a quieter input avoids it</source>
+        <translation>
+            <numerusform>SoX musste %Ln Abtastwert auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
+            <numerusform>SoX musste %Ln Abtastwerte auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>SoX had to clip the sound to full scale, so it may be distorted; a quieter input avoids it</source>
+        <translation>SoX musste den Ton auf Vollaussteuerung begrenzen, daher kann er verzerrt sein; eine leisere Eingabe vermeidet das</translation>
+    </message>
     <message>
         <source>a folder</source>
         <translation>ein Ordner</translation>
@@ -56,6 +312,10 @@
     <message>
         <source>a device</source>
         <translation>ein Gerät</translation>
+    </message>
+    <message>
+        <source>SoX failed, saying &quot;%1&quot;</source>
+        <translation>SoX ist gescheitert und meldete „%1“</translation>
     </message>
 </context>
 <context>
@@ -77,134 +337,6 @@
     </message>
 </context>
 <context>
-    <name>SoxCommand</name>
-    <message>
-        <source>along PATH (%1)</source>
-        <translation>im Suchpfad PATH (%1)</translation>
-    </message>
-    <message>
-        <source>in %1 or along PATH (%2)</source>
-        <translation>in %1 oder im Suchpfad PATH (%2)</translation>
-    </message>
-</context>
-<context>
-    <name>SoxConversion</name>
-    <message>
-        <source>SoX was not found: there is no executable sox %1. Install the package sox.</source>
-        <translation>SoX wurde nicht gefunden: Es gibt kein ausführbares sox %1. Installieren Sie das Paket sox.</translation>
-    </message>
-    <message>
-        <source>is no WAV file (%1)</source>
-        <translation>ist keine WAV-Datei (%1)</translation>
-    </message>
-    <message>
-        <source>does not hold IMA ADPCM samples</source>
-        <translation>enthält keine IMA-ADPCM-Samples</translation>
-    </message>
-    <message numerus="yes">
-        <source>has %n channel(s), not one</source>
-        <translation>
-            <numerusform>hat %n Kanal statt einem</numerusform>
-            <numerusform>hat %n Kanäle statt einem</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>has a rate of %1 rather than %2</source>
-        <translation>hat eine Abtastrate von %1 statt %2</translation>
-    </message>
-    <message>
-        <source>is shorter than its header says</source>
-        <translation>ist kürzer, als ihr Dateikopf angibt</translation>
-    </message>
-    <message>
-        <source>No output file has been chosen; no file was written.</source>
-        <translation>Es wurde keine Ausgabedatei gewählt; es wurde keine Datei geschrieben.</translation>
-    </message>
-    <message>
-        <source>The output file is the input file %1; it was left as it was.</source>
-        <translation>Die Ausgabedatei ist die Eingabedatei %1; sie blieb unverändert.</translation>
-    </message>
-    <message>
-        <source>SoX could not be started: %1; %2.</source>
-        <translation>SoX konnte nicht gestartet werden: %1; %2.</translation>
-    </message>
-    <message>
-        <source>SoX was stopped; %1.</source>
-        <translation>SoX wurde angehalten; %1.</translation>
-    </message>
-    <message>
-        <source>SoX crashed or was killed; %1.</source>
-        <translation>SoX ist abgestürzt oder wurde beendet; %1.</translation>
-    </message>
-    <message>
-        <source>SoX was stopped from outside the program (it said &quot;Aborted.&quot;); %1.</source>
-        <translation>SoX wurde von außerhalb des Programms angehalten (es meldete „Aborted.“); %1.</translation>
-    </message>
-    <message>
-        <source>SoX failed with exit status %1; %2.</source>
-        <translation>SoX ist mit dem Exit-Status %1 gescheitert; %2.</translation>
-    </message>
-    <message>
-        <source>SoX reported success, but the file it wrote %1; %2.</source>
-        <translation>SoX meldete Erfolg, aber die geschriebene Datei %1; %2.</translation>
-    </message>
-    <message>
-        <source>The input holds no sound; %1.</source>
-        <translation>Die Eingabedatei enthält keinen Ton; %1.</translation>
-    </message>
-    <message>
-        <source>the existing file %1 was kept</source>
-        <translation>die vorhandene Datei %1 blieb erhalten</translation>
-    </message>
-    <message>
-        <source>no file was written</source>
-        <translation>es wurde keine Datei geschrieben</translation>
-    </message>
-    <message>
-        <source>could not be read back (%1)</source>
-        <translation>ließ sich nicht zurücklesen (%1)</translation>
-    </message>
-    <message>
-        <source>holds %1 samples where the input makes %2</source>
-        <translation>enthält %1 Abtastwerte, wo die Eingabe %2 ergibt</translation>
-    </message>
-    <message numerus="yes">
-        <source>SoX had to clip %n sample(s) to full scale, so the sound may be distorted; a quieter input avoids it</source>
-        <translation>
-            <numerusform>SoX musste %n Abtastwert auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
-            <numerusform>SoX musste %n Abtastwerte auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>the input file ends before its header says, so only the sound it holds was converted</source>
-        <translation>die Eingabedatei endet vor dem, was ihr Kopf angibt, daher wurde nur der enthaltene Ton umgewandelt</translation>
-    </message>
-    <message>
-        <source>Converted, but %1.</source>
-        <translation>Umgewandelt, aber %1.</translation>
-    </message>
-    <message>
-        <source>; and </source>
-        <translation>; und </translation>
-    </message>
-    <message>
-        <source>%1 is %2, not a sound file; choose a WAV file.</source>
-        <translation>%1 ist %2, keine Tondatei; bitte eine WAV-Datei wählen.</translation>
-    </message>
-    <message>
-        <source>%1 holds more than %2 chunks before its sound, far more than a sound file has; choose a WAV file.</source>
-        <translation>%1 enthält vor dem Ton mehr als %2 Chunks, weit mehr als eine Tondatei hat; bitte eine WAV-Datei wählen.</translation>
-    </message>
-    <message>
-        <source>SoX had to clip the sound to full scale, so it may be distorted; a quieter input avoids it</source>
-        <translation>SoX musste den Ton auf Vollaussteuerung begrenzen, daher kann er verzerrt sein; eine leisere Eingabe vermeidet das</translation>
-    </message>
-    <message>
-        <source>Converted: %1, %2 kHz, %3 s</source>
-        <translation>Umgewandelt: %1, %2 kHz, %3 s</translation>
-    </message>
-</context>
-<context>
     <name>TOpenDialog</name>
     <message>
         <source>Open</source>
@@ -216,116 +348,6 @@
     <message>
         <source>Save As</source>
         <translation>Speichern unter</translation>
-    </message>
-</context>
-<context>
-    <name>TargetText</name>
-    <message>
-        <source>%1 is %2, not a file that can hold a sound; choose another output file.</source>
-        <translation>%1 ist %2, keine Datei, die einen Ton aufnehmen kann; bitte eine andere Ausgabedatei wählen.</translation>
-    </message>
-    <message>
-        <source>%1 is on a drive that is mounted read-only; it was left as it was.</source>
-        <translation>%1 liegt auf einem Laufwerk, das nur lesbar eingebunden ist; sie blieb unverändert.</translation>
-    </message>
-    <message>
-        <source>%1 is write-protected; it was left as it was.</source>
-        <translation>%1 ist schreibgeschützt; sie blieb unverändert.</translation>
-    </message>
-    <message>
-        <source>%1 cannot be written: %2; it was left as it was.</source>
-        <translation>%1 kann nicht geschrieben werden: %2; sie blieb unverändert.</translation>
-    </message>
-    <message>
-        <source>Cannot create a file in %1: %2</source>
-        <translation>In %1 kann keine Datei angelegt werden: %2</translation>
-    </message>
-    <message>
-        <source>The drive of %1 cannot hold a file of that name (%2); choose another name.</source>
-        <translation>Das Laufwerk von %1 kann keine Datei dieses Namens aufnehmen (%2); bitte einen anderen Namen wählen.</translation>
-    </message>
-    <message>
-        <source>%1 can only be written in place, and %2, where its old contents would wait meanwhile, is kept in memory only; it was left as it was.</source>
-        <translation>%1 kann nur an Ort und Stelle überschrieben werden, und %2, wo ihr alter Inhalt so lange warten würde, liegt nur im Arbeitsspeicher; sie blieb unverändert.</translation>
-    </message>
-    <message>
-        <source>The folder %1 was moved or removed during the conversion; no file was written.</source>
-        <translation>Der Ordner %1 wurde während der Umwandlung verschoben oder gelöscht; es wurde keine Datei geschrieben.</translation>
-    </message>
-    <message>
-        <source>it is no longer the file created for it</source>
-        <translation>sie ist nicht mehr die Datei, die dafür angelegt wurde</translation>
-    </message>
-    <message>
-        <source>The converted file could not be written to %1: there is not enough room for the converted file on that drive; %2.</source>
-        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: Auf diesem Laufwerk ist nicht genug Platz für die umgewandelte Datei; %2.</translation>
-    </message>
-    <message>
-        <source>The converted file could not be written to %1: %2; %3.</source>
-        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2; %3.</translation>
-    </message>
-    <message>
-        <source>The converted file could not be named %1: %2; %3.</source>
-        <translation>Die umgewandelte Datei konnte nicht in %1 umbenannt werden: %2; %3.</translation>
-    </message>
-    <message>
-        <source>%1 was replaced by another file during the conversion; it was left as it was.</source>
-        <translation>%1 wurde während der Umwandlung durch eine andere Datei ersetzt; sie blieb unverändert.</translation>
-    </message>
-    <message>
-        <source>The old contents of %1 could not be kept in %2 while it is rewritten: %3; it was left as it was.</source>
-        <translation>Der alte Inhalt von %1 konnte während des Überschreibens nicht in %2 aufbewahrt werden: %3; sie blieb unverändert.</translation>
-    </message>
-    <message>
-        <source>The converted file could not be written to %1: %2; its old contents are kept in %3.</source>
-        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2; ihr alter Inhalt liegt in %3.</translation>
-    </message>
-    <message>
-        <source>%1 was left as it was</source>
-        <translation>%1 blieb unverändert</translation>
-    </message>
-    <message>
-        <source>no file was written</source>
-        <translation>es wurde keine Datei geschrieben</translation>
-    </message>
-</context>
-<context>
-    <name>WavFormat</name>
-    <message>
-        <source>cannot be read</source>
-        <translation>nicht lesbar</translation>
-    </message>
-    <message>
-        <source>no RIFF WAVE header</source>
-        <translation>kein RIFF-WAVE-Kopf</translation>
-    </message>
-    <message>
-        <source>format chunk cut short</source>
-        <translation>Format-Chunk abgeschnitten</translation>
-    </message>
-    <message>
-        <source>no channels</source>
-        <translation>keine Kanäle</translation>
-    </message>
-    <message>
-        <source>IMA ADPCM blocks of %1 bytes hold no samples</source>
-        <translation>IMA-ADPCM-Blöcke von %1 Bytes enthalten keine Abtastwerte</translation>
-    </message>
-    <message>
-        <source>no data chunk</source>
-        <translation>kein Daten-Chunk</translation>
-    </message>
-    <message>
-        <source>no format chunk</source>
-        <translation>kein Format-Chunk</translation>
-    </message>
-    <message>
-        <source>%1, not a regular file</source>
-        <translation>%1, keine gewöhnliche Datei</translation>
-    </message>
-    <message>
-        <source>more than %1 chunks before the sound</source>
-        <translation>mehr als %1 Chunks vor dem Ton</translation>
     </message>
 </context>
 </TS>

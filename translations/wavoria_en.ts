@@ -12,7 +12,7 @@
     </message>
 </context>
 <context>
-    <name>SoxConversion</name>
+    <name>Ending</name>
     <message numerus="yes">
         <source>has %n channel(s), not one</source>
         <translation>
@@ -21,10 +21,24 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>SoX had to clip %n sample(s) to full scale, so the sound may be distorted; a quieter input avoids it</source>
+        <source>%Ln of the input&apos;s samples lie beyond full scale, so the sound may be distorted; a quieter input avoids it</source>
         <translation>
-            <numerusform>SoX had to clip %n sample to full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
-            <numerusform>SoX had to clip %n samples to full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
+            <numerusform>%Ln of the input&apos;s samples lies beyond full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
+            <numerusform>%Ln of the input&apos;s samples lie beyond full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>SoX had to clip %Ln sample(s) to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it</source>
+        <translation>
+            <numerusform>SoX had to clip %Ln sample to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it</numerusform>
+            <numerusform>SoX had to clip %Ln samples to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>SoX had to clip %Ln sample(s) to full scale, so the sound may be distorted; a quieter input avoids it</source>
+        <translation>
+            <numerusform>SoX had to clip %Ln sample to full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
+            <numerusform>SoX had to clip %Ln samples to full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
         </translation>
     </message>
 </context>

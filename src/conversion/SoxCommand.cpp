@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SoxCommand.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -32,16 +31,17 @@ QString findSox(const QString &startDirectory)
         if (local.isFile() && local.isExecutable())
             return local.absoluteFilePath();
     }
-    return QStandardPaths::findExecutable(QStringLiteral("sox"));
-}
-
-QString searchedPlaces(const QString &startDirectory)
-{
+    // The search along PATH is made once, and again only when PATH changes
+    // or the sox it found is no longer an executable file.
+    static QString searchedPath;
+    static QString found;
     const QString path = qEnvironmentVariable("PATH");
-    return startDirectory.isEmpty()
-               ? QCoreApplication::translate("SoxCommand", "along PATH (%1)").arg(path)
-               : QCoreApplication::translate("SoxCommand", "in %1 or along PATH (%2)")
-                     .arg(startDirectory, path);
+    const QFileInfo last(found);
+    if (found.isEmpty() || path != searchedPath || !last.isFile() || !last.isExecutable()) {
+        searchedPath = path;
+        found = QStandardPaths::findExecutable(QStringLiteral("sox"));
+    }
+    return found;
 }
 
 QProcessEnvironment environment()

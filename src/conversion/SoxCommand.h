@@ -10,11 +10,9 @@
 namespace SoxCommand {
 
 // An executable sox in the start directory, else the first along PATH; empty
-// when there is none.
+// when there is none. The one along PATH is looked for once while PATH stays
+// as it is and the sox found is there.
 QString findSox(const QString &startDirectory);
-
-// Where findSox looked, for the message that it found nothing.
-QString searchedPlaces(const QString &startDirectory);
 
 // The program's environment without what would change SoX's options.
 QProcessEnvironment environment();

@@ -5,10 +5,9 @@
 #include "WavFormat.h"
 #include "platform/Platform.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
+#include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -33,6 +32,9 @@ SoxConversion::SoxConversion(Request request, QObject *parent)
     : QObject(parent)
     , m_request(std::move(request))
 {
+    m_result.input = m_request.input;
+    m_result.output = m_request.output;
+    m_result.rate = m_request.rate;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setProcessEnvironment(SoxCommand::environment());
 
@@ -60,21 +62,24 @@ SoxConversion::~SoxConversion()
 void SoxConversion::start()
 {
     if (m_request.output.isEmpty()) {
-        finish(Outcome::NoOutputChosen, tr("No output file has been chosen; no file was written."));
+        finish(Outcome::NoOutputChosen);
+        return;
+    }
+    m_targetExisted = QFileInfo::exists(m_request.output);
+    if (m_request.input.isEmpty()) {
+        finish(Outcome::NoInputChosen);
         return;
     }
     // Whoever asks: SoX writing over the file it reads destroys it.
     if (Platform::sameFile(m_request.input, m_request.output)) {
-        finish(Outcome::OutputIsInput,
-               tr("The output file is the input file %1; it was left as it was.")
-                   .arg(m_request.input));
+        finish(Outcome::OutputIsInput);
         return;
     }
     const QString sox = SoxCommand::findSox(m_request.startDirectory);
     if (sox.isEmpty()) {
-        finish(Outcome::SoxNotFound,
-               tr("SoX was not found: there is no executable sox %1. Install the package sox.")
-                   .arg(SoxCommand::searchedPlaces(m_request.startDirectory)));
+        m_result.startDirectory = m_request.startDirectory;
+        m_result.searchPath = qEnvironmentVariable("PATH");
+        finish(Outcome::SoxNotFound);
         return;
     }
     if (!readInput())
@@ -82,10 +87,11 @@ void SoxConversion::start()
 
     m_target = std::make_unique<StagedTarget>(m_request.output);
     if (!m_target->create()) {
-        finish(m_target->refused() ? Outcome::TargetRefused : Outcome::OutputNotCreated,
-               m_target->errorString());
+        m_result.targetFault = m_target->fault();
+        finish(m_target->refused() ? Outcome::TargetRefused : Outcome::OutputNotCreated);
         return;
     }
+    m_targetExisted = m_target->targetExisted();
 
     const QStringList arguments = SoxCommand::arguments(m_request.input, m_target->sinkPath(),
                                                         m_request.rate, m_ignoreInputLength);
@@ -100,32 +106,29 @@ void SoxConversion::start()
 bool SoxConversion::readInput()
 {
     const WavFormat input = WavFormat::read(m_request.input);
-    const QString name = QDir::toNativeSeparators(m_request.input);
-    // SoX would wait for a pipe's writer or read a device without end.
-    if (!input.otherKind.isEmpty()) {
-        finish(Outcome::InputRefused,
-               tr("%1 is %2, not a sound file; choose a WAV file.").arg(name, input.otherKind));
-        return false;
-    }
-    if (input.tooManyChunks) {
-        finish(Outcome::InputRefused,
-               tr("%1 holds more than %2 chunks before its sound, far more than a sound file "
-                  "has; choose a WAV file.")
-                   .arg(name)
-                   .arg(WavFormat::MaxChunks));
+    // SoX would wait for a pipe's writer or read a device without end; a
+    // file that cannot be opened is told before SoX is asked.
+    if (input.problem == WavFormat::Problem::NotARegularFile
+        || input.problem == WavFormat::Problem::CannotOpen) {
+        m_result.inputKind = input.kind;
+        m_result.inputError = input.openError;
+        finish(Outcome::InputRefused);
         return false;
     }
     // SoX says why a file it cannot read cannot be read.
-    if (!input.error.isEmpty())
+    if (!input.isWav())
         return true;
     // A size field that cannot be right would make SoX stop early or read on
     // for hours; a right one keeps it from reading the chunks after the sound.
     m_ignoreInputLength = input.length != WavFormat::Length::Consistent;
-    m_inputCutShort = input.length == WavFormat::Length::PastEnd;
+    m_result.inputCutShort = input.length == WavFormat::Length::PastEnd;
+    m_inputFrames = input.frames;
+    m_inputChannels = input.channels;
     // SoX decodes every block to its end, so the result is judged by what it
     // decodes, not by the fact chunk's count.
     if (input.frames > 0 && input.sampleRate > 0)
-        m_expectedFrames = resampled(input.frames, input.sampleRate, quint64(m_request.rate));
+        m_result.expectedFrames =
+            resampled(input.frames, input.sampleRate, quint64(m_request.rate));
     return true;
 }
 
@@ -140,9 +143,10 @@ void SoxConversion::stop()
 
 void SoxConversion::processError(QProcess::ProcessError error)
 {
-    if (error == QProcess::FailedToStart)
-        finish(Outcome::FailedToStart,
-               tr("SoX could not be started: %1; %2.").arg(m_process.errorString(), untouched()));
+    if (error != QProcess::FailedToStart)
+        return;
+    m_result.startError = m_process.errorString();
+    finish(Outcome::FailedToStart);
 }
 
 void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
@@ -150,29 +154,99 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
     m_reader.feed(m_process.readAll());
     m_reader.finish();
     emit soxEnded();
-    quint64 frames = 0;
+    m_result.exitCode = exitCode;
+    m_result.soxReason = m_reader.failure();
+    m_result.soxText = m_reader.failureText();
     if (m_stopRequested) {
-        finish(Outcome::Stopped, tr("SoX was stopped; %1.").arg(untouched()));
+        finish(Outcome::Stopped);
     } else if (status == QProcess::CrashExit) {
-        finish(Outcome::Crashed, tr("SoX crashed or was killed; %1.").arg(untouched()));
+        finish(Outcome::Crashed);
     } else if (m_reader.aborted()) {
-        finish(Outcome::Aborted,
-               tr("SoX was stopped from outside the program (it said \"Aborted.\"); %1.")
-                   .arg(untouched()));
+        finish(Outcome::Aborted);
     } else if (exitCode != 0) {
-        finish(Outcome::Failed,
-               tr("SoX failed with exit status %1; %2.").arg(exitCode).arg(untouched()));
+        finish(Outcome::Failed);
     } else if (!m_target->folderStillThere()) {
-        finish(Outcome::NotReplaced, m_target->errorString());
-    } else if (const QString problem = checkOutput(&frames); !problem.isEmpty()) {
-        finish(Outcome::BadOutput,
-               tr("SoX reported success, but the file it wrote %1; %2.").arg(problem, untouched()));
-    } else if (frames == 0) {
-        finish(Outcome::NoSound, tr("The input holds no sound; %1.").arg(untouched()));
+        m_result.targetFault = m_target->fault();
+        finish(Outcome::NotReplaced);
+    } else if (!checkOutput()) {
+        finish(Outcome::BadOutput);
+    } else if (m_result.frames == 0) {
+        // SoX ends with success also where it could not read the sound.
+        finish(m_reader.failure() != ConversionResult::SoxReason::None ? Outcome::Failed
+               : m_inputFrames > 0                                     ? Outcome::TooShort
+                                                                       : Outcome::NoSound);
     } else {
-        m_writtenFrames = frames;
+        noteWarnings();
         replaceTarget();
     }
+}
+
+bool SoxConversion::checkOutput()
+{
+    using Check = ConversionResult::OutputCheck;
+    QFile staged;
+    if (!m_target->openStaged(staged)) {
+        m_result.targetFault = m_target->fault();
+        m_result.check = Check::Unreadable;
+        return false;
+    }
+    const WavFormat format = WavFormat::read(staged);
+    m_result.outputChannels = format.channels;
+    m_result.outputRate = format.sampleRate;
+    m_result.frames = format.writtenFrames;
+    if (!format.isWav())
+        m_result.check = Check::NotWav;
+    else if (format.formatTag != WavFormat::ImaAdpcm || format.bitsPerSample != 4)
+        m_result.check = Check::NotImaAdpcm;
+    else if (format.channels != 1)
+        m_result.check = Check::Channels;
+    else if (format.sampleRate != quint32(m_request.rate))
+        m_result.check = Check::Rate;
+    else if (!format.complete) {
+        // SoX goes on when a write fails, and writes its header last, over
+        // the blocks already there: a drive that filled leaves a header
+        // longer than the file.
+        const QStorageInfo drive(m_target->stagingPath());
+        const quint64 missing =
+            format.declaredDataBytes - qMin(format.declaredDataBytes, format.dataBytes);
+        m_result.check =
+            drive.isValid() && quint64(qMax<qint64>(drive.bytesAvailable(), 0)) < missing
+                ? Check::NoRoom
+                : Check::ShorterThanHeader;
+    }
+    if (m_result.check != Check::Passed)
+        return false;
+    // A cut-off write or SoX stopped early leave a whole file that holds
+    // less than the input. SoX pads the last block and counts what it wrote
+    // in the fact chunk.
+    const quint64 written = format.writtenFrames;
+    quint64 &expected = m_result.expectedFrames;
+    if (expected == 0 && m_inputFrames == 0)
+        expected = m_reader.announcedFrames();
+    if ((expected > 0 || m_inputFrames > 0)
+        && (written + RoundingFrames < expected || written > expected + RoundingFrames)) {
+        m_result.check = Check::LengthDiffers;
+        return false;
+    }
+    return true;
+}
+
+void SoxConversion::noteWarnings()
+{
+    using Stage = ConversionResult::ClipStage;
+    const SoxOutputReader::Clip clip = m_reader.worstClip();
+    // A count beyond the samples its stage makes cannot be a count of them.
+    const quint64 most = clip.stage == Stage::Input    ? m_inputFrames * m_inputChannels
+                         : clip.stage == Stage::Mixing ? m_inputFrames
+                                                       : m_result.frames;
+    if (clip.stage != Stage::None && clip.stage != Stage::Unknown && clip.samples > 0
+        && clip.samples <= most) {
+        m_result.clipStage = clip.stage;
+        m_result.clippedSamples = clip.samples;
+    } else if (m_reader.clipped()) {
+        m_result.clipStage = Stage::Unknown;
+    }
+    m_result.inputCutShort = m_result.inputCutShort || m_reader.inputEndedEarly();
 }
 
 void SoxConversion::replaceTarget()
@@ -182,90 +256,38 @@ void SoxConversion::replaceTarget()
     // else touches the staged target until the thread has ended.
     m_replacing.reset(QThread::create([this] { m_replaced = m_target->replaceTarget(); }));
     connect(m_replacing.get(), &QThread::finished, this, [this] {
-        if (!m_replaced)
-            finish(Outcome::NotReplaced, m_target->errorString());
-        else if (const QString warned = warnings(); !warned.isEmpty())
-            finish(Outcome::ConvertedWithWarnings, warned);
-        else
-            finish(Outcome::Converted, made());
+        if (!m_replaced) {
+            m_result.targetFault = m_target->fault();
+            finish(Outcome::NotReplaced);
+        } else {
+            const bool warned =
+                m_result.clipStage != ConversionResult::ClipStage::None || m_result.inputCutShort;
+            finish(warned ? Outcome::ConvertedWithWarnings : Outcome::Converted);
+        }
     });
     m_replacing->start();
 }
 
-QString SoxConversion::made() const
-{
-    // Which file, at which rate and how long: a glance tells that it is the
-    // sound the user meant.
-    const double seconds = double(m_writtenFrames) / m_request.rate;
-    return tr("Converted: %1, %2 kHz, %3 s")
-        .arg(QFileInfo(m_target->targetPath()).fileName())
-        .arg(m_request.rate / 1000)
-        .arg(QLocale().toString(seconds, 'f', 1));
-}
-
-QString SoxConversion::untouched() const
-{
-    if (m_target && m_target->targetExisted())
-        return tr("the existing file %1 was kept").arg(m_target->targetPath());
-    return tr("no file was written");
-}
-
-QString SoxConversion::checkOutput(quint64 *frames) const
-{
-    QFile staged;
-    if (!m_target->openStaged(staged))
-        return tr("could not be read back (%1)").arg(m_target->errorString());
-    const WavFormat format = WavFormat::read(staged);
-    if (!format.error.isEmpty())
-        return tr("is no WAV file (%1)").arg(format.error);
-    if (format.formatTag != WavFormat::ImaAdpcm || format.bitsPerSample != 4)
-        return tr("does not hold IMA ADPCM samples");
-    if (format.channels != 1)
-        return tr("has %n channel(s), not one", nullptr, format.channels);
-    if (format.sampleRate != quint32(m_request.rate))
-        return tr("has a rate of %1 rather than %2").arg(format.sampleRate).arg(m_request.rate);
-    if (!format.complete)
-        return tr("is shorter than its header says");
-    // A full disk, a cut-off write or SoX stopped early leave a whole file
-    // that holds less than the input. SoX pads the last block and counts
-    // what it wrote in the fact chunk.
-    const quint64 written = format.writtenFrames;
-    const quint64 expected = m_expectedFrames ? m_expectedFrames : m_reader.announcedFrames();
-    if (expected > 0
-        && (written + RoundingFrames < expected || written > expected + RoundingFrames))
-        return tr("holds %1 samples where the input makes %2").arg(written).arg(expected);
-    *frames = written;
-    return {};
-}
-
-QString SoxConversion::warnings() const
-{
-    QStringList said;
-    // A count beyond the samples written cannot be a count of them.
-    if (const quint64 clipped = m_reader.clippedSamples();
-        clipped > 0 && clipped <= m_writtenFrames)
-        said << tr("SoX had to clip %n sample(s) to full scale, so the sound may be distorted; a "
-                   "quieter input avoids it",
-                   nullptr, int(qMin<quint64>(clipped, INT_MAX)));
-    else if (m_reader.clipped())
-        said << tr("SoX had to clip the sound to full scale, so it may be distorted; a quieter "
-                   "input avoids it");
-    if (m_inputCutShort || m_reader.inputEndedEarly())
-        said << tr("the input file ends before its header says, so only the sound it holds was "
-                   "converted");
-    if (said.isEmpty())
-        return {};
-    return tr("Converted, but %1.").arg(said.join(tr("; and ")));
-}
-
-void SoxConversion::finish(Outcome outcome, const QString &summary)
+void SoxConversion::finish(Outcome outcome)
 {
     if (m_finished)
         return;
     m_finished = true;
     if (m_target)
         m_target->discard();
+    using Target = ConversionResult::Target;
+    m_result.outcome = outcome;
+    if (succeeded(outcome))
+        m_result.target = m_targetExisted ? Target::Replaced : Target::Created;
+    else if (m_result.targetFault.kind == TargetFault::Kind::CopyKept)
+        m_result.target = Target::RecoveryCopy;
+    else if (outcome != Outcome::NoOutputChosen && m_targetExisted)
+        m_result.target = Target::KeptAsItWas;
+    else
+        m_result.target = Target::NoneWritten;
+    if (m_result.target == Target::RecoveryCopy)
+        m_result.recoveryCopy = m_result.targetFault.place;
     // Whoever started the run, or is inside a call of ours, has returned
     // before it hears that the run is over.
-    QTimer::singleShot(0, this, [this, outcome, summary] { emit finished(outcome, summary); });
+    QTimer::singleShot(0, this, [this] { emit finished(m_result); });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ConversionResult.h"
 #include "SoxOutputReader.h"
 #include "StagedTarget.h"
 
@@ -19,32 +20,7 @@ class SoxConversion : public QObject {
     Q_OBJECT
 
 public:
-    enum class Outcome {
-        Converted,
-        // Converted, with a warning from SoX about the sound.
-        ConvertedWithWarnings,
-        NoOutputChosen,
-        OutputIsInput,
-        // An input that is no regular file, or has more chunks before its
-        // sound than any WAV file.
-        InputRefused,
-        SoxNotFound,
-        // A target that cannot be written: no regular file, write-protected, on a
-        // read-only drive, or a name its drive cannot hold.
-        TargetRefused,
-        OutputNotCreated,
-        FailedToStart,
-        Crashed,
-        // By stop().
-        Stopped,
-        // By a signal from elsewhere.
-        Aborted,
-        Failed,
-        NoSound,
-        BadOutput,
-        NotReplaced,
-    };
-    Q_ENUM(Outcome)
+    using Outcome = ConversionResult::Outcome;
 
     struct Request {
         // Where an executable sox is looked for before the search path.
@@ -77,33 +53,32 @@ signals:
     // SoX's process has begun, and has ended: the times around them are ours.
     void soxStarted();
     void soxEnded();
-    void finished(SoxConversion::Outcome outcome, const QString &summary);
+    void finished(const ConversionResult &result);
 
 private:
     // False when the input is refused and the run has finished.
     bool readInput();
-    void processFinished(int exitCode, QProcess::ExitStatus status);
     void processError(QProcess::ProcessError error);
+    void processFinished(int exitCode, QProcess::ExitStatus status);
+    // Reads SoX's file back; false, with the result's check, when it is not
+    // what was asked for.
+    bool checkOutput();
+    void noteWarnings();
     void replaceTarget();
-    void finish(Outcome outcome, const QString &summary);
-    // What a success made, in a line.
-    QString made() const;
-    // What became of the target: a failed run names what it left alone.
-    QString untouched() const;
-    QString checkOutput(quint64 *frames) const;
-    QString warnings() const;
+    void finish(Outcome outcome);
 
     Request m_request;
+    ConversionResult m_result;
     QProcess m_process;
     SoxOutputReader m_reader;
     std::unique_ptr<StagedTarget> m_target;
     std::unique_ptr<QThread> m_replacing;
     bool m_replaced = false;
-    // The output's length worked out from what the input holds; 0 when the
-    // input's header does not tell it.
-    quint64 m_expectedFrames = 0;
-    quint64 m_writtenFrames = 0;
-    bool m_inputCutShort = false;
+    bool m_targetExisted = false;
+    // What the input holds, as far as its header tells: samples per channel
+    // and channels, 0 when it does not tell.
+    quint64 m_inputFrames = 0;
+    quint16 m_inputChannels = 0;
     bool m_ignoreInputLength = false;
     bool m_stopRequested = false;
     bool m_finished = false;

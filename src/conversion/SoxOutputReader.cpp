@@ -7,13 +7,13 @@
 
 namespace {
 
-// Qt 6.5 calls matching in a view matchView, and deprecates match() for it.
-QRegularExpressionMatch matchIn(const QRegularExpression &expression, QStringView text)
+// From Qt 6.5 a view is matched by a function of its own name.
+QRegularExpressionMatch matchIn(const QRegularExpression &pattern, QStringView text)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    return expression.matchView(text);
+    return pattern.matchView(text);
 #else
-    return expression.match(text);
+    return pattern.match(text);
 #endif
 }
 
@@ -153,6 +153,9 @@ bool SoxOutputReader::takeMessage(const Message &said)
             if (const QRegularExpressionMatch match = matchIn(chain, said.text); match.hasMatch())
                 m_chain.insert(match.captured(1),
                                {match.captured(2).toLongLong(), match.captured(3).toInt()});
+    } else if (said.level == QLatin1String("FAIL")) {
+        if (m_failure == ConversionResult::SoxReason::None)
+            takeFailure(said);
     } else if (said.level == QLatin1String("WARN")) {
         if (said.text.contains(QLatin1String(" clipped "))) {
             QRegularExpressionMatch match = matchIn(effectClipped, said.text);
@@ -169,14 +172,73 @@ bool SoxOutputReader::takeMessage(const Message &said)
     return true;
 }
 
-quint64 SoxOutputReader::clippedSamples() const
+void SoxOutputReader::takeFailure(const Message &said)
 {
+    using Reason = ConversionResult::SoxReason;
+    // "can't open input file `notes.wav': WAVE: RIFF header not found": what
+    // follows the name is why, in the words of SoX's reader or the system's.
+    static const QLatin1String cannotOpen("can't open input file `");
+    QStringView why = said.text;
+    const bool opening = why.startsWith(cannotOpen);
+    if (const qsizetype named = why.lastIndexOf(QLatin1String("': ")); opening && named > 0)
+        why = why.mid(named + 3);
+    static const QLatin1String notWav[] = {
+        QLatin1String("RIFF header not found"), QLatin1String("chunk fmt not found"),
+        QLatin1String("Could not find data chunk"), QLatin1String("can't determine type")};
+    static const QLatin1String unknownCoding[] = {QLatin1String("is not supported"),
+                                                  QLatin1String("Unknown WAV file encoding"),
+                                                  QLatin1String("incompatible with blockAlign"),
+                                                  QLatin1String("expects wExtSize"),
+                                                  QLatin1String("does not support this data size"),
+                                                  QLatin1String("Channel count is zero")};
+    const auto any = [why](const auto &phrases) {
+        return std::any_of(std::begin(phrases), std::end(phrases),
+                           [why](QLatin1String phrase) { return why.contains(phrase); });
+    };
+    m_failureText = why.toString();
+    if (any(notWav))
+        m_failure = Reason::NotWav;
+    else if (any(unknownCoding))
+        m_failure = Reason::UnknownCoding;
+    else if (why.contains(QLatin1String("don't understand .wav size")))
+        m_failure = Reason::CutShort;
+    else if (opening)
+        m_failure = Reason::CannotOpen;
+    else
+        m_failure = Reason::Other;
+}
+
+SoxOutputReader::Clip SoxOutputReader::worstClip() const
+{
+    using Stage = ConversionResult::ClipStage;
+    if (m_clips.isEmpty())
+        return {};
+    const auto input = m_chain.constFind(QStringLiteral("input"));
     const auto output = m_chain.constFind(QStringLiteral("output"));
-    if (output == m_chain.constEnd())
-        return 0;
-    quint64 most = 0;
-    for (auto clip = m_clips.constBegin(); clip != m_clips.constEnd(); ++clip)
-        if (m_chain.value(clip.key()) == *output)
-            most = std::max(most, clip.value());
-    return most;
+    if (input == m_chain.constEnd() || output == m_chain.constEnd())
+        return {Stage::Unknown, 0};
+    Clip worst{Stage::Unknown, 0};
+    double worstShare = 0;
+    for (auto clip = m_clips.constBegin(); clip != m_clips.constEnd(); ++clip) {
+        const auto stage = m_chain.constFind(clip.key());
+        if (stage == m_chain.constEnd() || stage->rate <= 0 || stage->channels <= 0)
+            continue;
+        Stage terms = Stage::Unknown;
+        if (clip.key() == QLatin1String("input"))
+            terms = Stage::Input;
+        else if (*stage == *output)
+            terms = Stage::Output;
+        else if (clip.key() == QLatin1String("channels") && stage->rate == input->rate)
+            terms = Stage::Mixing;
+        else
+            continue;
+        // The same stretch of sound makes samples in proportion to a stage's
+        // rate and channels.
+        const double share = double(clip.value()) / (double(stage->rate) * stage->channels);
+        if (share > worstShare) {
+            worstShare = share;
+            worst = {terms, clip.value()};
+        }
+    }
+    return worst;
 }

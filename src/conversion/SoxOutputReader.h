@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ConversionResult.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -10,7 +12,7 @@
 
 // Turns what SoX prints into whole lines and progress, and keeps what the
 // run's outcome depends on: the length SoX announces for its output, whether
-// it was aborted, and its warnings about the sound. It holds nothing but the
+// it was aborted, why it failed, and its warnings about the sound. It holds nothing but the
 // line SoX has not ended yet, however much SoX prints.
 class SoxOutputReader : public QObject {
     Q_OBJECT
@@ -35,14 +37,22 @@ public:
     bool aborted() const { return m_aborted; }
     // Some stage of SoX's chain had to clip samples to full scale.
     bool clipped() const { return !m_clips.isEmpty(); }
-    // The most samples one stage clipped, among the stages that make samples
-    // of the output's rate and channels; 0 when none of them clipped. Each
-    // stage clips much the same stretch of sound again, so their counts do
-    // not add up, and one that counts the input's samples (every channel, at
-    // the input's rate) cannot tell how many of the output's it spoilt.
-    quint64 clippedSamples() const;
+    struct Clip {
+        ConversionResult::ClipStage stage = ConversionResult::ClipStage::None;
+        quint64 samples = 0;
+    };
+    // The stage that clipped the largest share of the samples it makes, in
+    // its own terms: the input's samples over all its channels at its rate,
+    // the mix of its channels, or the output's samples. Each stage clips
+    // much the same stretch of sound again, so their counts do not add up.
+    // Unknown when SoX did not say what the clipping stage makes.
+    Clip worstClip() const;
     // SoX found the input shorter than its header said.
     bool inputEndedEarly() const { return m_inputEndedEarly; }
+    // Why SoX said it failed, from the first failure it printed, and its own
+    // words for it; None when it printed none.
+    ConversionResult::SoxReason failure() const { return m_failure; }
+    QString failureText() const { return m_failureText; }
 
 signals:
     // A warning is one of SoX's warnings or failures.
@@ -70,6 +80,7 @@ private:
     std::optional<Message> message(QStringView line) const;
     // Whether to pass the message on.
     bool takeMessage(const Message &said);
+    void takeFailure(const Message &said);
 
     QByteArray m_pending;
     bool m_pendingCut = false;
@@ -83,4 +94,6 @@ private:
     bool m_inOutputHeader = false;
     bool m_aborted = false;
     bool m_inputEndedEarly = false;
+    ConversionResult::SoxReason m_failure = ConversionResult::SoxReason::None;
+    QString m_failureText;
 };

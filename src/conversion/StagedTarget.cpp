@@ -2,7 +2,6 @@
 #include "StagedTarget.h"
 
 #include "ConversionLog.h"
-#include "TargetText.h"
 #include "platform/Rewrite.h"
 
 #include <QDir>
@@ -49,25 +48,24 @@ bool StagedTarget::create()
     m_targetExisted = target.exists();
     if (target.exists() && target.kind != Platform::FileKind::Regular) {
         m_refused = true;
-        m_error = TargetText::notAFile(m_target, target.kind);
-        return false;
+        return fail(TargetFault::Kind::NotAFile, 0, {}, target.kind);
     }
     if (const int access = target.exists() ? Platform::writeAccess(m_final) : 0) {
         m_refused = true;
-        m_error = TargetText::notWritable(m_target, access);
-        return false;
+        return fail(TargetFault::Kind::NotWritable, access);
     }
     m_folderHandle = Platform::openFolder(m_folder);
-    const Platform::FileStatus folder = Platform::fileStatus(m_folderHandle.get());
+    // Why it failed, before another call can overwrite it.
     if (!m_folderHandle.isValid()) {
-        m_error = TargetText::cannotCreateIn(m_folder, Platform::lastError());
-        return false;
+        const int error = Platform::lastError();
+        return fail(error == ENOENT ? TargetFault::Kind::NoFolder
+                                    : TargetFault::Kind::CannotCreateIn,
+                    error, m_folder);
     }
+    const Platform::FileStatus folder = Platform::fileStatus(m_folderHandle.get());
     const int folderAccess = Platform::writeAccess(m_folder);
-    if (!target.exists() && folderAccess != 0) {
-        m_error = TargetText::cannotCreateIn(m_folder, folderAccess);
-        return false;
-    }
+    if (!target.exists() && folderAccess != 0)
+        return fail(TargetFault::Kind::CannotCreateIn, folderAccess, m_folder);
     m_folderDevice = folder.device;
     m_folderInode = folder.inode;
     m_device = target.device;
@@ -89,22 +87,17 @@ bool StagedTarget::createStaging(bool besideTarget)
     if (!besideTarget) {
         parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                  + QStringLiteral("/wavoria");
-        if (!QDir().mkpath(parent)) {
-            m_error = TargetText::cannotCreateIn(parent, Platform::lastError());
-            return false;
-        }
+        if (!QDir().mkpath(parent))
+            return fail(TargetFault::Kind::CannotCreateIn, Platform::lastError(), parent);
         if (Platform::inMemory(parent) && !Platform::inMemory(m_folder)) {
             m_refused = true;
-            m_error = TargetText::copyInMemory(m_target, parent);
-            return false;
+            return fail(TargetFault::Kind::CopyInMemory, 0, parent);
         }
     }
     m_copyBesideTarget = besideTarget;
     PrivateFolder::removeAbandoned(parent, Prefix, StagedName);
-    if (!m_staging.create(parent, Prefix, StagedName, CopyName)) {
-        m_error = TargetText::cannotCreateIn(parent, m_staging.error());
-        return false;
-    }
+    if (!m_staging.create(parent, Prefix, StagedName, CopyName))
+        return fail(TargetFault::Kind::CannotCreateIn, m_staging.error(), parent);
     // Made under the target's name where it will be renamed to, a name its
     // drive cannot hold fails now rather than after the whole run.
     if (!besideTarget || m_targetExisted)
@@ -112,21 +105,20 @@ bool StagedTarget::createStaging(bool besideTarget)
     const int naming = m_staging.tryName(m_name);
     if (naming == EINVAL || naming == ENAMETOOLONG || naming == EILSEQ) {
         m_refused = true;
-        m_error = TargetText::nameNotHeld(m_target, naming);
-    } else if (naming != 0) {
-        m_error = TargetText::cannotCreateIn(m_folder, naming);
+        return fail(TargetFault::Kind::NameNotHeld, naming);
     }
-    return naming == 0;
+    if (naming != 0)
+        return fail(TargetFault::Kind::CannotCreateIn, naming, m_folder);
+    return true;
 }
 
 bool StagedTarget::openStaged(QFile &file)
 {
     if (m_staging.openFile(file))
         return true;
-    m_error = m_staging.error() == PrivateFolder::NotTheFileCreated
-                  ? TargetText::notTheFileCreated()
-                  : Platform::errorText(m_staging.error());
-    return false;
+    if (m_staging.error() == PrivateFolder::NotTheFileCreated)
+        return fail(TargetFault::Kind::NotTheFileCreated);
+    return fail(TargetFault::Kind::NotWritten, m_staging.error());
 }
 
 bool StagedTarget::folderStillThere()
@@ -134,8 +126,7 @@ bool StagedTarget::folderStillThere()
     const Platform::FileStatus folder = Platform::fileStatus(m_folder);
     if (folder.exists() && folder.device == m_folderDevice && folder.inode == m_folderInode)
         return true;
-    m_error = TargetText::folderMoved(m_folder);
-    return false;
+    return fail(TargetFault::Kind::FolderMoved, 0, m_folder);
 }
 
 bool StagedTarget::replaceTarget()
@@ -163,14 +154,10 @@ bool StagedTarget::replaceByRename(QFile &staged)
         logIfDropped(Platform::copyAttributes(m_final, fd), "the extended attributes");
         logIfDropped(Platform::setMode(fd, m_mode), "the permissions");
     }
-    if (!Platform::syncFile(fd)) {
-        m_error = TargetText::notWritten(m_target, m_targetExisted, Platform::lastError());
-        return false;
-    }
-    if (!m_staging.moveFileTo(m_folderHandle.get(), m_name)) {
-        m_error = TargetText::notNamed(m_target, m_targetExisted, m_staging.error());
-        return false;
-    }
+    if (!Platform::syncFile(fd))
+        return fail(TargetFault::Kind::NotWritten, Platform::lastError());
+    if (!m_staging.moveFileTo(m_folderHandle.get(), m_name))
+        return fail(TargetFault::Kind::NotNamed, m_staging.error());
     logIfDropped(Platform::syncFile(m_folderHandle.get()), "the folder's new entry on the disk");
     return true;
 }
@@ -183,21 +170,24 @@ bool StagedTarget::writeInPlace(QFile &staged)
     case Platform::Rewrite::Result::Written:
         return true;
     case Platform::Rewrite::Result::Replaced:
-        m_error = TargetText::replacedDuringRun(m_target);
-        break;
+        return fail(TargetFault::Kind::ReplacedDuringRun);
     case Platform::Rewrite::Result::NoCopy:
         // Beside the target, a full drive is the target's own.
-        m_error = m_copyBesideTarget
-                      ? TargetText::notWritten(m_target, true, rewrite.error)
-                      : TargetText::copyNotMade(m_target, m_staging.currentPath(), rewrite.error);
-        break;
+        if (m_copyBesideTarget)
+            return fail(TargetFault::Kind::NotWritten, rewrite.error);
+        return fail(TargetFault::Kind::CopyNotMade, rewrite.error, m_staging.currentPath());
     case Platform::Rewrite::Result::NotWritten:
-        m_error = TargetText::notWritten(m_target, true, rewrite.error);
-        break;
+        return fail(TargetFault::Kind::NotWritten, rewrite.error);
     case Platform::Rewrite::Result::CopyKept:
-        m_error = TargetText::copyKept(m_target, rewrite.error, m_staging.copyPath());
-        break;
+        return fail(TargetFault::Kind::CopyKept, rewrite.error, m_staging.copyPath());
     }
+    return false;
+}
+
+bool StagedTarget::fail(TargetFault::Kind kind, int error, const QString &place,
+                        Platform::FileKind fileKind)
+{
+    m_fault = {kind, error, fileKind, place};
     return false;
 }
 

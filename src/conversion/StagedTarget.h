@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ConversionResult.h"
 #include "platform/Handle.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolder.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
@@ -20,16 +20,14 @@
 // Not QSaveFile: SoX writes through an inherited handle, not a QIODevice; a
 // linked target is written in place; the group and the folder's fsync are kept.
 class StagedTarget {
-    Q_DECLARE_TR_FUNCTIONS(StagedTarget)
-
 public:
     explicit StagedTarget(QString target);
     ~StagedTarget();
     StagedTarget(const StagedTarget &) = delete;
     StagedTarget &operator=(const StagedTarget &) = delete;
 
-    // Checks the target and makes the staging file; false, with
-    // errorString(), when the target is refused or nothing can be written.
+    // Checks the target and makes the staging file; false, with fault(),
+    // when the target is refused or nothing can be written.
     bool create();
     // Whether create() refused the target itself rather than failed.
     bool refused() const { return m_refused; }
@@ -47,20 +45,24 @@ public:
     bool openStaged(QFile &file);
 
     // Whether the target's folder is still where it was; false, with
-    // errorString(), when it was moved or removed meanwhile.
+    // fault(), when it was moved or removed meanwhile.
     bool folderStillThere();
 
     // Makes the staging file's contents the target's, durably; false, with
-    // errorString(), when it cannot, which then says what became of the target.
+    // fault(), when it cannot: a fault of kind CopyKept leaves the target's
+    // old contents in its place, any other the target as it was.
     bool replaceTarget();
     void discard();
 
-    QString errorString() const { return m_error; }
+    TargetFault fault() const { return m_fault; }
 
 private:
     bool createStaging(bool besideTarget);
     bool replaceByRename(QFile &staged);
     bool writeInPlace(QFile &staged);
+    // Records why it failed; false.
+    bool fail(TargetFault::Kind kind, int error = 0, const QString &place = {},
+              Platform::FileKind fileKind = Platform::FileKind::Missing);
 
     QString m_target;
     // The file the target leads to, its real folder and its name there.
@@ -76,7 +78,7 @@ private:
     uint m_mode = 0;
     uint m_group = 0;
     PrivateFolder m_staging;
-    QString m_error;
+    TargetFault m_fault;
     bool m_refused = false;
     bool m_targetExisted = false;
     bool m_inPlace = false;

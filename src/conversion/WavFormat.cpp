@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WavFormat.h"
 
-#include "FileKindText.h"
 #include "platform/Platform.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
 
@@ -12,29 +10,61 @@ namespace {
 
 constexpr quint32 UnknownSize = 0xFFFFFFFF;
 
-quint32 le32(const QByteArray &bytes, int at)
+// The header is read in pieces this large: a file of millions of empty
+// chunks costs a read a megabyte, not two a chunk.
+constexpr qint64 PieceBytes = 1 << 20;
+
+// A chunk's name as the number its four bytes make, compared once a chunk.
+constexpr quint32 chunkId(const char (&name)[5])
 {
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
+    return quint32(quint8(name[0])) | quint32(quint8(name[1])) << 8 | quint32(quint8(name[2])) << 16
+           | quint32(quint8(name[3])) << 24;
+}
+constexpr quint32 FormatId = chunkId("fmt ");
+constexpr quint32 FactId = chunkId("fact");
+constexpr quint32 DataId = chunkId("data");
+
+quint32 le32(const char *bytes)
+{
+    return qFromLittleEndian<quint32>(bytes);
 }
 
-quint16 le16(const QByteArray &bytes, int at)
+quint16 le16(const char *bytes)
 {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
+    return qFromLittleEndian<quint16>(bytes);
 }
 
-// Whether the bytes at a position start another chunk rather than sound.
-bool looksLikeChunk(QIODevice &device, qint64 offset, qint64 fileSize)
-{
-    if (!device.seek(offset))
-        return false;
-    const QByteArray header = device.read(8);
-    if (header.size() < 8)
-        return false;
-    for (int i = 0; i < 4; ++i)
-        if (header.at(i) < 0x20 || header.at(i) > 0x7e)
-            return false;
-    return offset + 8 + qint64(le32(header, 4)) <= fileSize;
-}
+// A device read forwards through one large buffer.
+class Pieces {
+public:
+    Pieces(QIODevice &device, qint64 deviceSize)
+        : m_device(device)
+        , m_deviceSize(deviceSize)
+    {
+    }
+
+    // Up to size bytes from offset; fewer at the end of the device, none
+    // when it cannot be read there.
+    QByteArrayView at(qint64 offset, qint64 size)
+    {
+        if (offset < m_start || offset + size > m_start + m_buffer.size()) {
+            // No more than the device holds: a small file costs a small buffer.
+            const qint64 piece = qMin(PieceBytes, qMax(size, m_deviceSize - offset));
+            m_start = offset;
+            m_buffer.resize(piece);
+            const qint64 got = m_device.seek(offset) ? m_device.read(m_buffer.data(), piece) : -1;
+            m_buffer.resize(qMax<qint64>(got, 0));
+        }
+        const qint64 from = offset - m_start;
+        return QByteArrayView(m_buffer).sliced(from, qMin(size, m_buffer.size() - from));
+    }
+
+private:
+    QIODevice &m_device;
+    const qint64 m_deviceSize;
+    QByteArray m_buffer;
+    qint64 m_start = 0;
+};
 
 // SoX's decoders take a block's samples as far as its bytes go: IMA ADPCM
 // keeps one sample per channel in a 4-byte header, then 8 per 4 bytes of
@@ -43,6 +73,18 @@ quint64 imaAdpcmSamples(quint64 bytes, quint64 channels)
 {
     const quint64 word = 4 * channels;
     return bytes < word ? 0 : (bytes - word) / word * 8 + 1;
+}
+
+// SoX decodes the format's samples per block from each whole block, and
+// refuses a count that is not 8n + 1 or does not fit in a block. A last
+// block cut short gives what its bytes hold, or nothing when they would
+// hold more than a block's count.
+quint64 imaAdpcmFrames(quint64 bytes, quint64 align, quint64 channels, quint64 perBlock)
+{
+    if (perBlock % 8 != 1 || perBlock > imaAdpcmSamples(align, channels))
+        return 0;
+    const quint64 last = imaAdpcmSamples(bytes % align, channels);
+    return bytes / align * perBlock + (last <= perBlock ? last : 0);
 }
 
 // MS ADPCM keeps two samples per channel in a 7-byte header, then two per
@@ -67,8 +109,7 @@ quint64 decodedFrames(const WavFormat &format, quint16 samplesPerBlock)
     const quint64 align = format.blockAlign;
     switch (format.formatTag) {
     case WavFormat::ImaAdpcm:
-        return bytes / align * imaAdpcmSamples(align, channels)
-               + imaAdpcmSamples(bytes % align, channels);
+        return imaAdpcmFrames(bytes, align, channels, samplesPerBlock);
     case WavFormat::MsAdpcm: {
         // SoX refuses blocks too small for their count, and takes no more
         // from a block than the count, however much room is left.
@@ -99,16 +140,16 @@ WavFormat WavFormat::read(const QString &path)
     if (handle < 0) {
         WavFormat format;
         if (status.exists() && status.kind != Platform::FileKind::Regular) {
-            format.otherKind = fileKindText(status.kind);
-            format.error = QCoreApplication::translate("WavFormat", "%1, not a regular file")
-                               .arg(format.otherKind);
+            format.problem = Problem::NotARegularFile;
+            format.kind = status.kind;
         } else {
-            format.error = Platform::lastErrorText();
+            format.problem = Problem::CannotOpen;
+            format.openError = Platform::lastError();
         }
         return format;
     }
     QFile file;
-    file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    file.open(handle, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
     return read(file);
 }
 
@@ -117,77 +158,68 @@ WavFormat WavFormat::read(QIODevice &device)
     WavFormat format;
     const qint64 fileSize = device.size();
     if (!device.seek(0)) {
-        format.error = QCoreApplication::translate("WavFormat", "cannot be read");
+        format.problem = Problem::CannotRead;
         return format;
     }
-    const QByteArray riff = device.read(12);
-    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE") {
-        format.error = QCoreApplication::translate("WavFormat", "no RIFF WAVE header");
+    Pieces pieces(device, fileSize);
+    const QByteArrayView riff = pieces.at(0, 12);
+    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.sliced(8, 4) != "WAVE") {
+        format.problem = Problem::NoRiffHeader;
         return format;
     }
-    const qint64 riffEnd = qint64(le32(riff, 4)) + 8;
+    const qint64 riffEnd = qint64(le32(riff.data() + 4)) + 8;
 
     bool haveFormat = false;
     bool haveFact = false;
     quint64 fact = 0;
     quint16 samplesPerBlock = 0;
-    qint64 offset = 12;
-    for (int chunks = 0; offset + 8 <= fileSize; ++chunks) {
-        if (chunks == MaxChunks) {
-            format.tooManyChunks = true;
-            format.error =
-                QCoreApplication::translate("WavFormat", "more than %1 chunks before the sound")
-                    .arg(MaxChunks);
-            return format;
-        }
-        if (!device.seek(offset))
-            break;
-        const QByteArray header = device.read(8);
+    // Every chunk up to the sound is walked, however many there are.
+    for (qint64 offset = 12; offset + 8 <= fileSize;) {
+        const QByteArrayView header = pieces.at(offset, 8);
         if (header.size() < 8)
             break;
-        const QByteArray id = header.left(4);
-        const quint32 size = le32(header, 4);
+        const quint32 id = le32(header.data());
+        const quint32 size = le32(header.data() + 4);
         const qint64 body = offset + 8;
-        if (id == "fmt ") {
-            const QByteArray fmt = device.read(qMin<qint64>(size, 20));
+        if (id == FormatId) {
+            const QByteArrayView fmt = pieces.at(body, qMin<qint64>(size, 20));
             if (size < 16 || fmt.size() < 16) {
-                format.error = QCoreApplication::translate("WavFormat", "format chunk cut short");
+                format.problem = Problem::FormatCutShort;
                 return format;
             }
-            format.formatTag = le16(fmt, 0);
-            format.channels = le16(fmt, 2);
-            format.sampleRate = le32(fmt, 4);
-            format.blockAlign = le16(fmt, 12);
-            format.bitsPerSample = le16(fmt, 14);
+            format.formatTag = le16(fmt.data());
+            format.channels = le16(fmt.data() + 2);
+            format.sampleRate = le32(fmt.data() + 4);
+            format.blockAlign = le16(fmt.data() + 12);
+            format.bitsPerSample = le16(fmt.data() + 14);
             // Block codings keep their samples per block right after the
             // size of their extra fields.
-            if (fmt.size() >= 20 && le16(fmt, 16) >= 2)
-                samplesPerBlock = le16(fmt, 18);
+            if (fmt.size() >= 20 && le16(fmt.data() + 16) >= 2)
+                samplesPerBlock = le16(fmt.data() + 18);
             if (format.channels == 0) {
-                format.error = QCoreApplication::translate("WavFormat", "no channels");
+                format.problem = Problem::NoChannels;
                 return format;
             }
             if (format.formatTag == ImaAdpcm && format.blockAlign <= 4u * format.channels) {
-                format.error = QCoreApplication::translate(
-                                   "WavFormat", "IMA ADPCM blocks of %1 bytes hold no samples")
-                                   .arg(format.blockAlign);
+                format.problem = Problem::EmptyBlocks;
                 return format;
             }
             haveFormat = true;
-        } else if (id == "fact" && size >= 4) {
-            const QByteArray count = device.read(4);
-            if (count.size() == 4) {
-                fact = le32(count, 0);
+        } else if (id == FactId && size >= 4) {
+            if (const QByteArrayView count = pieces.at(body, 4); count.size() == 4) {
+                fact = le32(count.data());
                 haveFact = true;
             }
-        } else if (id == "data") {
+        } else if (id == DataId) {
             if (!haveFormat)
                 break;
             const quint64 present = quint64(fileSize - body);
             format.declaredDataBytes = size;
+            // A recorder that streams cannot know the length when it writes
+            // the header, and leaves 0 or all ones there.
             if (size == UnknownSize)
                 format.length = Length::Unknown;
-            else if (size == 0 && present > 0 && !looksLikeChunk(device, body, fileSize))
+            else if (size == 0 && present > 0)
                 format.length = Length::Unset;
             else if (size > present)
                 format.length = Length::PastEnd;
@@ -202,7 +234,6 @@ WavFormat WavFormat::read(QIODevice &device)
         }
         offset = body + qint64(size) + (size & 1);
     }
-    format.error = haveFormat ? QCoreApplication::translate("WavFormat", "no data chunk")
-                              : QCoreApplication::translate("WavFormat", "no format chunk");
+    format.problem = haveFormat ? Problem::NoDataChunk : Problem::NoFormatChunk;
     return format;
 }

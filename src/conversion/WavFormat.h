@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
+#include "platform/Platform.h"
+
 #include <QtGlobal>
 
 class QIODevice;
@@ -50,18 +51,29 @@ struct WavFormat {
     quint64 writtenFrames = 0;
     // The data chunk lies, as declared, inside both the RIFF size and the file.
     bool complete = false;
-    // For a path that names no regular file, what it names instead ("a named
-    // pipe"); nothing was read from it.
-    QString otherKind;
-    // More chunks before the sound than any WAV file has; the walk through
-    // them stopped there.
-    bool tooManyChunks = false;
-    // Empty when the file is a WAV file with a format and a data chunk.
-    QString error;
 
-    // The chunks walked, the data chunk included; every real file has far
-    // fewer, and a file of millions would hold the caller for seconds.
-    static constexpr int MaxChunks = 4096;
+    // What keeps the file from being a WAV file with a format and a data chunk.
+    enum class Problem {
+        None,
+        // Not opened: openError says why.
+        CannotOpen,
+        // A path that names no regular file; kind says what it names, and
+        // nothing was read from it.
+        NotARegularFile,
+        CannotRead,
+        NoRiffHeader,
+        NoFormatChunk,
+        FormatCutShort,
+        NoChannels,
+        // IMA ADPCM blocks too small for their header.
+        EmptyBlocks,
+        NoDataChunk,
+    };
+    Problem problem = Problem::None;
+    int openError = 0;
+    Platform::FileKind kind = Platform::FileKind::Regular;
+
+    bool isWav() const { return problem == Problem::None; }
 
     static WavFormat read(const QString &path);
     static WavFormat read(QIODevice &device);

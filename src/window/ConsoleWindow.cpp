@@ -2,6 +2,7 @@
 #include "ConsoleWindow.h"
 
 #include "OutcomeLine.h"
+#include "conversion/Ending.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -138,8 +139,10 @@ void ConsoleWindow::follow(SoxConversion &conversion)
     });
 }
 
-void ConsoleWindow::conversionFinished(SoxConversion::Outcome outcome, const QString &summary)
+void ConsoleWindow::conversionFinished(const ConversionResult &result)
 {
+    const SoxConversion::Outcome outcome = result.outcome;
+    const QString summary = Ending::sentence(result);
     m_conversion = nullptr;
     appendLine(summary, true);
     // Closed while SoX ran, the console goes once SoX has stopped; whatever

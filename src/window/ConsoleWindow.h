@@ -45,7 +45,7 @@ private:
     QStringList keptLines() const;
     // Brings the text shown up to date with the lines kept.
     void showLines();
-    void conversionFinished(SoxConversion::Outcome outcome, const QString &summary);
+    void conversionFinished(const ConversionResult &result);
     void setUpReading();
     void noticeSuccess(const QString &summary);
     void keepInView(const QString &summary);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RerunRow.h"
 #include "TestFiles.h"
+#include "conversion/Ending.h"
 #include "conversion/SoxConversion.h"
 #include "conversion/WavFormat.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -175,9 +177,11 @@ qsizetype fullScaleSamples(const QString &path)
 
 struct Run {
     Outcome outcome = Outcome::Converted;
+    ConversionResult result;
     QString summary;
     QStringList lines;
     QList<int> progress;
+    QStringList progressLines;
 };
 
 Run convert(const SoxConversion::Request &request)
@@ -187,14 +191,18 @@ Run convert(const SoxConversion::Request &request)
     QObject::connect(&conversion, &SoxConversion::outputLine,
                      [&run](const QString &line) { run.lines << line; });
     QObject::connect(&conversion, &SoxConversion::progress,
-                     [&run](int percent, const QString &) { run.progress << percent; });
+                     [&run](int percent, const QString &line) {
+                         run.progress << percent;
+                         run.progressLines << line;
+                     });
     QSignalSpy finished(&conversion, &SoxConversion::finished);
     conversion.start();
     if (finished.isEmpty())
         finished.wait(60000);
     if (!finished.isEmpty()) {
-        run.outcome = finished.constFirst().at(0).value<Outcome>();
-        run.summary = finished.constFirst().at(1).toString();
+        run.result = finished.constFirst().at(0).value<ConversionResult>();
+        run.outcome = run.result.outcome;
+        run.summary = Ending::sentence(run.result);
     }
     return run;
 }
@@ -224,11 +232,14 @@ private slots:
     void refusesItsOwnInput_data();
     void refusesItsOwnInput();
     void failureWithoutTarget();
+    void driveFillsWhileSoxWrites_data();
+    void driveFillsWhileSoxWrites();
     void folderMovedDuringTheRun_data();
     void folderMovedDuringTheRun();
     void soxMissing();
     void earlyOutcomeAfterStartReturns_data();
     void earlyOutcomeAfterStartReturns();
+    void stopping_data();
     void stopping();
 
 private:
@@ -239,7 +250,7 @@ private:
     QString m_square;
     QString m_pipe;
     QString m_socket;
-    QString m_manyChunks;
+    QString m_oneSample;
 };
 
 void TestSoxConversion::initTestCase()
@@ -279,14 +290,11 @@ void TestSoxConversion::initTestCase()
     std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
     QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ::close(listener);
-    // A valid file with more empty chunks before its sound than any real one.
-    const QByteArray wav = contents(m_input);
-    const qsizetype data = chunkAt(wav, "data");
-    const QByteArray padded =
-        wav.left(data) + (QByteArray("JUNK") + QByteArray(4, '\0')).repeated(WavFormat::MaxChunks)
-        + wav.mid(data);
-    m_manyChunks = m_dir.filePath(QStringLiteral("chunks.wav"));
-    QVERIFY(writeFile(m_manyChunks, patched(padded, 4, quint32(padded.size() - 8))));
+    // One sample, which at 8 kHz makes none.
+    m_oneSample = m_dir.filePath(QStringLiteral("one-sample.wav"));
+    QVERIFY(sox({QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-n"),
+                 QStringLiteral("-b"), QStringLiteral("16"), m_oneSample, QStringLiteral("synth"),
+                 QStringLiteral("1s"), QStringLiteral("sine"), QStringLiteral("440")}));
 }
 
 void TestSoxConversion::convertsToImaAdpcm_data()
@@ -313,10 +321,7 @@ void TestSoxConversion::convertsToImaAdpcm()
     QVERIFY2(qAbs(*made - *given) <= blockSeconds, qPrintable(QString::number(*made)));
     QCOMPARE(digest(m_input), before);
     // The staging folder went with the run.
-    QCOMPARE(QDir(m_dir.path())
-                 .entryList({QStringLiteral(".wavoria-*")},
-                            QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+    QCOMPARE(stagingFoldersIn(m_dir.path()), QStringList());
     // SoX overwrites the file made for it, which is no file of the user's.
     for (const QString &line : run.lines)
         QVERIFY2(!line.contains(QStringLiteral("Overwriting")), qPrintable(line));
@@ -328,7 +333,14 @@ void TestSoxConversion::progressIsReported()
     QCOMPARE(run.outcome, Outcome::Converted);
     QVERIFY(!run.progress.isEmpty());
     QVERIFY(std::is_sorted(run.progress.begin(), run.progress.end()));
-    QVERIFY(run.progress.last() <= 100);
+    // Each percentage is the one its line says, and the last says the end.
+    static const QRegularExpression percent(QStringLiteral("^In:\\s*([0-9.]+)%"));
+    for (qsizetype i = 0; i < run.progress.size(); ++i) {
+        const QRegularExpressionMatch said = percent.match(run.progressLines.at(i));
+        QVERIFY2(said.hasMatch(), qPrintable(run.progressLines.at(i)));
+        QCOMPARE(run.progress.at(i), int(said.captured(1).toDouble()));
+    }
+    QCOMPARE(run.progress.last(), 100);
     // The progress line is redrawn in place, not added to the messages.
     for (const QString &line : run.lines)
         QVERIFY2(!line.startsWith(QStringLiteral("In:")), qPrintable(line));
@@ -429,39 +441,47 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
 
     QTest::newRow("a text file named .wav")
         << SoxKind::Installed << QByteArray() << "text.wav"
-        << "target.wav" << false << Outcome::Failed << "exit status 2";
-    QTest::newRow("a missing input") << SoxKind::Installed << QByteArray() << "missing.wav"
-                                     << "target.wav" << false << Outcome::Failed << "exit status";
+        << "target.wav" << false << Outcome::Failed << "text.wav: it is not a WAV file";
+    QTest::newRow("MP3 in a WAV file")
+        << SoxKind::Installed << QByteArray() << "mp3.wav"
+        << "target.wav" << false << Outcome::Failed
+        << "mp3.wav: its sound is stored in a coding SoX does not know";
+    QTest::newRow("a header cut inside its format chunk")
+        << SoxKind::Installed << QByteArray() << "cut.wav"
+        << "target.wav" << false << Outcome::Failed << "cut.wav: the file is cut short";
+    QTest::newRow("a missing input")
+        << SoxKind::Installed << QByteArray() << "missing.wav"
+        << "target.wav" << false << Outcome::InputRefused << "missing.wav does not exist";
     QTest::newRow("a folder as input")
         << SoxKind::Installed << QByteArray() << "readonly"
         << "target.wav" << false << Outcome::InputRefused << "is a folder, not a sound file";
     QTest::newRow("a named pipe as input")
         << SoxKind::Installed << QByteArray() << m_pipe << "target.wav" << false
-        << Outcome::InputRefused << "is a named pipe, not a sound file; choose a WAV file.";
+        << Outcome::InputRefused << "is a named pipe, not a sound file";
     QTest::newRow("a device as input")
         << SoxKind::Installed << QByteArray() << "/dev/zero"
         << "target.wav" << false << Outcome::InputRefused << "is a device, not a sound file";
     QTest::newRow("a socket as input")
         << SoxKind::Installed << QByteArray() << m_socket << "target.wav" << false
         << Outcome::InputRefused << "is a socket, not a sound file";
-    QTest::newRow("an input with more chunks before its sound than any WAV file")
-        << SoxKind::Installed << QByteArray() << m_manyChunks << "target.wav" << false
-        << Outcome::InputRefused << "more than 4096 chunks before its sound";
     QTest::newRow("an empty input field")
         << SoxKind::Installed << QByteArray() << QString() << "target.wav" << false
-        << Outcome::Failed << "exit status";
+        << Outcome::NoInputChosen << "No input file has been chosen";
     QTest::newRow("an empty output field")
         << SoxKind::Installed << QByteArray() << "input.wav" << QString() << false
         << Outcome::NoOutputChosen << "No output file";
-    QTest::newRow("an unreadable input")
-        << SoxKind::Installed << QByteArray() << "locked.wav"
-        << "target.wav" << false << Outcome::Failed << "exit status";
+    QTest::newRow("an unreadable input") << SoxKind::Installed << QByteArray() << "locked.wav"
+                                         << "target.wav" << false << Outcome::InputRefused
+                                         << "locked.wav cannot be opened: Permission denied";
     QTest::newRow("a folder that cannot be written")
         << SoxKind::Installed << QByteArray() << "input.wav"
         << "readonly/target.wav" << true << Outcome::OutputNotCreated << "Cannot create a file in";
     QTest::newRow("a folder the system does not let anyone write")
         << SoxKind::Installed << QByteArray() << "input.wav"
         << "/proc/target.wav" << false << Outcome::OutputNotCreated << "Cannot create a file in";
+    QTest::newRow("a folder that does not exist")
+        << SoxKind::Installed << QByteArray() << "input.wav"
+        << "nofolder/target.wav" << false << Outcome::OutputNotCreated << "nofolder does not exist";
     QTest::newRow("SoX reports success but writes a truncated file")
         << SoxKind::StandIn
         << QByteArray("for last; do :; done; head -c 3000 \"$VALID\" >\"$last\"") << "input.wav"
@@ -470,11 +490,13 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
     QTest::newRow("SoX reports success but writes a few samples fewer than the input makes")
         << SoxKind::StandIn << QByteArray("exec \"$SOX\" \"$@\" trim 0 -10s") << "input.wav"
         << "target.wav" << false << Outcome::BadOutput
-        << "holds 31996 samples where the input makes 32000";
+        << "holds 31,996 samples where 32,000 were worked out from the input, so the result could "
+           "not be checked";
     QTest::newRow("SoX reports success but writes a few samples more than the input makes")
         << SoxKind::StandIn << QByteArray("exec \"$SOX\" \"$@\" pad 0 10s") << "input.wav"
         << "target.wav" << false << Outcome::BadOutput
-        << "holds 32004 samples where the input makes 32000";
+        << "holds 32,004 samples where 32,000 were worked out from the input, so the result could "
+           "not be checked";
     QTest::newRow("SoX reports success but writes no WAV file")
         << SoxKind::StandIn << QByteArray("for last; do :; done; echo text >\"$last\"")
         << "input.wav"
@@ -525,6 +547,11 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
     const QDir folder(scratch.path());
     QVERIFY(QFile::copy(m_input, folder.filePath(QStringLiteral("input.wav"))));
     QVERIFY(writeFile(folder.filePath(QStringLiteral("text.wav")), "just some text\n"));
+    // The input with another coding's tag, and its header cut inside the format chunk.
+    QByteArray mp3 = contents(m_input);
+    qToLittleEndian(quint16(0x0055), mp3.data() + 20);
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("mp3.wav")), mp3));
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("cut.wav")), contents(m_input).left(30)));
     QVERIFY(writeFile(folder.filePath(QStringLiteral("target.wav")), "the target as it was"));
     QVERIFY(writeFile(folder.filePath(QStringLiteral("locked.wav")), "RIFF", QFile::WriteOwner));
     QVERIFY(folder.mkdir(QStringLiteral("readonly")));
@@ -560,12 +587,12 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
     QCOMPARE(run.outcome, outcome);
     QVERIFY2(run.summary.contains(said), qPrintable(run.summary));
     QCOMPARE(snapshot(folder.path()), before);
-    // Every failure after the target was looked at names it as kept.
-    if (outcome != Outcome::NoOutputChosen && outcome != Outcome::OutputNotCreated
-        && outcome != Outcome::InputRefused)
-        QVERIFY2(run.summary.contains(
-                     QStringLiteral("the existing file %1 was kept").arg(folder.filePath(output))),
-                 qPrintable(run.summary));
+    // Every failure says what became of the chosen file.
+    const QString target = folder.filePath(output);
+    QVERIFY2(run.summary.contains(output.isEmpty() || !before.contains(target)
+                                      ? QStringLiteral("; no file was written")
+                                      : QStringLiteral("; %1 was left as it was").arg(target)),
+             qPrintable(run.summary));
 }
 
 void TestSoxConversion::judgedByWhatTheInputHolds_data()
@@ -595,6 +622,16 @@ void TestSoxConversion::judgedByWhatTheInputHolds_data()
     QTest::newRow("an input cut short")
         << wav.left(data + 8 + kept) << true << Outcome::ConvertedWithWarnings << qint64(9600)
         << "ends before its header says";
+    // A streamed file's sound may begin with any bytes, those of a chunk's
+    // header too.
+    QByteArray chunkLike = patched(wav, sizeField, 0);
+    chunkLike.replace(data + 8, 8, "JUNK" + QByteArray("\x10\0\0\0", 4));
+    QTest::newRow("data size 0, the sound beginning like a chunk")
+        << chunkLike << true << Outcome::Converted << qint64(16000)
+        << "Converted: target.wav, 8 kHz, 2";
+    QTest::newRow("one sample, too few to make one at 8 kHz")
+        << contents(m_oneSample) << false << Outcome::TooShort << qint64(-1)
+        << "too short to make a single sample at 8 kHz";
     QTest::newRow("no samples") << patched(patched(wav.left(data + 8), sizeField, 0), 4,
                                            quint32(data))
                                 << false << Outcome::NoSound << qint64(-1) << "holds no sound";
@@ -634,7 +671,7 @@ void TestSoxConversion::judgedByWhatTheInputHolds()
     QCOMPARE(contents(in), input);
     if (frames < 0) {
         QCOMPARE(contents(target), QByteArray("the target as it was"));
-        QVERIFY2(run.summary.contains(QStringLiteral("the existing file %1 was kept").arg(target)),
+        QVERIFY2(run.summary.contains(QStringLiteral("%1 was left as it was").arg(target)),
                  qPrintable(run.summary));
         return;
     }
@@ -662,6 +699,31 @@ void TestSoxConversion::everyCodingAsSoxDecodesIt_data()
                                       QStringLiteral("-y"), QStringLiteral("-i"), source,
                                       QStringLiteral("-c:a"), codec, file})
                    == 0;
+        };
+    };
+    // SoX's IMA ADPCM with a smaller count of samples per block in its
+    // header than its blocks have room for: SoX decodes that count.
+    const auto fewerPerBlock = [](quint16 perBlock) -> Encoder {
+        return [perBlock](const QString &source, const QString &file) {
+            if (!sox({source, QStringLiteral("-e"), QStringLiteral("ima-adpcm"), file}))
+                return false;
+            QByteArray wav = contents(file);
+            const qsizetype format = chunkAt(wav, "fmt ");
+            qToLittleEndian(perBlock, wav.data() + format + 8 + 18);
+            return writeFile(file, wav);
+        };
+    };
+    // Empty chunks before the sound, more than any walk with a limit took.
+    const auto afterEmptyChunks = [](int count) -> Encoder {
+        return [count](const QString &source, const QString &file) {
+            if (!sox({source, QStringLiteral("-b"), QStringLiteral("16"), file}))
+                return false;
+            const QByteArray wav = contents(file);
+            const qsizetype data = chunkAt(wav, "data");
+            const QByteArray padded = wav.left(data)
+                                      + (QByteArray("JUNK") + QByteArray(4, '\0')).repeated(count)
+                                      + wav.mid(data);
+            return writeFile(file, patched(padded, 4, quint32(padded.size() - 8)));
         };
     };
     const Encoder byWavoria = [](const QString &source, const QString &file) {
@@ -692,6 +754,11 @@ void TestSoxConversion::everyCodingAsSoxDecodesIt_data()
          22050, 2, 505},
         {"IMA ADPCM in ffmpeg's blocks", byFfmpeg(QStringLiteral("adpcm_ima_wav")), 44100, 2, 1017},
         {"IMA ADPCM made by Wavoria", byWavoria, 16000, 1, 505},
+        {"IMA ADPCM of 497 samples in blocks of room for 505", fewerPerBlock(497), 22050, 1, 497},
+        {"IMA ADPCM of 473 samples in stereo blocks of room for 505", fewerPerBlock(473), 22050, 2,
+         473},
+        {"PCM 16-bit after 4095 empty chunks", afterEmptyChunks(4095), 22050, 1, 505},
+        {"PCM 16-bit after 100,000 empty chunks", afterEmptyChunks(100000), 22050, 2, 505},
         {"MS ADPCM in SoX's blocks", bySox({QStringLiteral("-e"), QStringLiteral("ms-adpcm")}),
          16000, 1, 500},
         {"MS ADPCM in ffmpeg's blocks", byFfmpeg(QStringLiteral("adpcm_ms")), 48000, 2, 1012},
@@ -759,44 +826,48 @@ void TestSoxConversion::everyCodingAsSoxDecodesIt()
 
 void TestSoxConversion::clippingCountIsTrue_data()
 {
+    using Stage = ConversionResult::ClipStage;
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("rate");
     QTest::addColumn<QString>("standIn"); // its commands; empty: the installed sox
-    QTest::addColumn<bool>("counted");    // whether the summary gives a number
+    QTest::addColumn<Stage>("stage");     // the worst, whose terms the sentence uses
 
     QList<float> loud;
     QList<float> spike;
     for (int i = 0; i < 2 * 44100; ++i) {
         const float sine = float(std::sin(2 * M_PI * 440 * i / 44100));
-        loud << 2 * sine;
+        loud << (sine >= 0 ? 1.5f : -1.5f);
         spike << 0.3f * sine;
     }
     spike[20000] = 1.2f;
-    // SoX counts the input's clipped samples at its rate and over both
-    // channels, far more than the output holds.
-    QTest::newRow("a float input at twice full scale")
-        << floatWav(44100, 2, loud) << 8000 << QString() << true;
-    QTest::newRow("a full-scale square wave") << contents(m_square) << 16000 << QString() << true;
-    // Clipped on reading only, where a count is of the input's samples.
+    // Every sample of the input lies beyond full scale; of the output's,
+    // only those the rate change makes overshoot are clipped again.
+    QTest::newRow("a float square wave at one and a half times full scale")
+        << floatWav(44100, 2, loud) << 8000 << QString() << Stage::Input;
+    QTest::newRow("a full-scale square wave")
+        << contents(m_square) << 16000 << QString() << Stage::Output;
     QTest::newRow("one float sample over full scale")
-        << floatWav(44100, 2, spike) << 8000 << QString() << false;
+        << floatWav(44100, 2, spike) << 8000 << QString() << Stage::Input;
     // A sox that claims more than it wrote, after the real one has converted.
     QTest::newRow("a count beyond what the file holds")
         << contents(m_input) << 8000
         << QStringLiteral(
                "\"$SOX\" \"$@\" || exit\n"
                "echo \"$SOX WARN rate: rate clipped 99999999 samples; decrease volume?\"")
-        << false;
+        << Stage::Unknown;
 }
 
-// The number of samples the summary says SoX clipped is at most what the
-// file holds, and no fewer than it holds at full scale.
+// The number of samples the sentence says were clipped is true of the stage
+// it names: the input's samples beyond full scale, as many as the input
+// holds; or the output's, at most what the file holds and no fewer than it
+// holds at full scale.
 void TestSoxConversion::clippingCountIsTrue()
 {
+    using Stage = ConversionResult::ClipStage;
     QFETCH(QByteArray, input);
     QFETCH(int, rate);
     QFETCH(QString, standIn);
-    QFETCH(bool, counted);
+    QFETCH(Stage, stage);
     QTemporaryDir scratch;
     const QDir folder(scratch.path());
     const QString in = folder.filePath(QStringLiteral("loud.wav"));
@@ -808,22 +879,40 @@ void TestSoxConversion::clippingCountIsTrue()
     const Run run = convert({standIn.isEmpty() ? QString() : scratch.path(), in, target, rate});
     QCOMPARE(run.outcome, Outcome::ConvertedWithWarnings);
     QVERIFY2(run.summary.contains(QStringLiteral("distorted")), qPrintable(run.summary));
-    static const QRegularExpression number(QStringLiteral("clip (\\d+) sample"));
-    const QRegularExpressionMatch match = number.match(run.summary);
-    QCOMPARE(match.hasMatch(), counted);
-    if (!counted) {
+    QCOMPARE(run.result.clipStage, stage);
+    const quint64 said = run.result.clippedSamples;
+    const QString saidShown = QLocale().toString(said);
+    switch (stage) {
+    case Stage::Input: {
+        // SoX clips a float sample from full scale up, and below it.
+        qsizetype beyond = 0;
+        const qsizetype data = chunkAt(input, "data") + 8;
+        for (qsizetype at = data; at + 4 <= input.size(); at += 4) {
+            float sample = 0;
+            std::memcpy(&sample, input.constData() + at, sizeof sample);
+            beyond += sample >= 1.0f || sample < -1.0f;
+        }
+        QCOMPARE(said, quint64(beyond));
+        QVERIFY2(run.summary.contains(saidShown + QStringLiteral(" of the input's samples li")),
+                 qPrintable(run.summary));
+        break;
+    }
+    case Stage::Output: {
+        const qint64 written = samples(target);
+        const qsizetype atFullScale = fullScaleSamples(target);
+        QVERIFY2(atFullScale > 0 && said >= quint64(atFullScale) && said <= quint64(written),
+                 qPrintable(QStringLiteral("said %1, %2 at full scale of %3")
+                                .arg(said)
+                                .arg(atFullScale)
+                                .arg(written)));
+        QVERIFY2(run.summary.contains(QStringLiteral("SoX had to clip %1 sample").arg(saidShown)),
+                 qPrintable(run.summary));
+        break;
+    }
+    default:
         QVERIFY2(run.summary.contains(QStringLiteral("clip the sound to full scale")),
                  qPrintable(run.summary));
-        return;
     }
-    const qint64 said = match.captured(1).toLongLong();
-    const qint64 written = samples(target);
-    const qsizetype atFullScale = fullScaleSamples(target);
-    QVERIFY2(atFullScale > 0 && said >= atFullScale && said <= written,
-             qPrintable(QStringLiteral("said %1, %2 at full scale of %3")
-                            .arg(said)
-                            .arg(atFullScale)
-                            .arg(written)));
 }
 
 void TestSoxConversion::refusesItsOwnInput_data()
@@ -862,6 +951,53 @@ void TestSoxConversion::failureWithoutTarget()
     QVERIFY2(run.summary.endsWith(QStringLiteral("; no file was written.")),
              qPrintable(run.summary));
     QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestSoxConversion::driveFillsWhileSoxWrites_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("a new file") << false;
+    QTest::newRow("an existing file") << true;
+}
+
+// SoX goes on when its writes fail and reports success; the file it leaves
+// is shorter than its header says, on a drive with no room left.
+void TestSoxConversion::driveFillsWhileSoxWrites()
+{
+    QFETCH(bool, targetExists);
+    // A user mounts a drive in namespaces of its own, as root there.
+    if (::geteuid() != 0) {
+        if (QProcess::execute(QStringLiteral("unshare"), {"--map-root-user", "--mount", "true"})
+            != 0)
+            QSKIP("mounting a drive needs root or user namespaces");
+        WAVORIA_RERUN_ROW({QStringLiteral("unshare"), QStringLiteral("--map-root-user"),
+                           QStringLiteral("--mount")});
+    }
+    QTemporaryDir scratch;
+    const QString drive = QDir(scratch.path()).filePath(QStringLiteral("stick"));
+    QVERIFY(QDir().mkdir(drive));
+    // Three minutes at 8 kHz make 720 kB.
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                               {"-t", "tmpfs", "-o", "size=400k", "tmpfs", drive}),
+             0);
+    const auto unmount =
+        qScopeGuard([&drive] { QProcess::execute(QStringLiteral("umount"), {drive}); });
+    const QString target = QDir(drive).filePath(QStringLiteral("ring.wav"));
+    if (targetExists)
+        QVERIFY(writeFile(target, "the target as it was"));
+
+    const Run run = convert({{}, m_long, target, 8000});
+    QCOMPARE(run.outcome, Outcome::BadOutput);
+    QCOMPARE(run.result.check, ConversionResult::OutputCheck::NoRoom);
+    QVERIFY2(run.summary.contains(QStringLiteral("there is not enough room for the converted file "
+                                                 "on that drive; ")
+                                  + (targetExists ? target + QStringLiteral(" was left as it was.")
+                                                  : QStringLiteral("no file was written."))),
+             qPrintable(run.summary));
+    QCOMPARE(QDir(drive).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             targetExists ? QStringList{QStringLiteral("ring.wav")} : QStringList());
+    if (targetExists)
+        QCOMPARE(contents(target), QByteArray("the target as it was"));
 }
 
 void TestSoxConversion::folderMovedDuringTheRun_data()
@@ -919,6 +1055,7 @@ void TestSoxConversion::earlyOutcomeAfterStartReturns_data()
     QTest::addColumn<bool>("soxFound");
     QTest::addColumn<Outcome>("outcome");
     QTest::newRow("no output chosen") << QString() << true << Outcome::NoOutputChosen;
+    QTest::newRow("no input chosen") << "out.wav" << true << Outcome::NoInputChosen;
     QTest::newRow("the output is the input") << "in.wav" << true << Outcome::OutputIsInput;
     QTest::newRow("SoX not found") << "out.wav" << false << Outcome::SoxNotFound;
     QTest::newRow("a folder as the output") << "folder" << true << Outcome::TargetRefused;
@@ -937,8 +1074,10 @@ void TestSoxConversion::earlyOutcomeAfterStartReturns()
     QVERIFY(dir.mkdir(QStringLiteral("folder")));
     const ScopedVariable path("PATH", soxFound ? qgetenv("PATH") : QFile::encodeName(dir.path()));
 
-    SoxConversion conversion({scratch.path(), dir.filePath(QStringLiteral("in.wav")),
-                              output.isEmpty() ? output : dir.filePath(output), 16000});
+    const QString input =
+        outcome == Outcome::NoInputChosen ? QString() : dir.filePath(QStringLiteral("in.wav"));
+    SoxConversion conversion(
+        {scratch.path(), input, output.isEmpty() ? output : dir.filePath(output), 16000});
     bool returned = false;
     bool endedAfterReturn = false;
     QSignalSpy finished(&conversion, &SoxConversion::finished);
@@ -950,14 +1089,24 @@ void TestSoxConversion::earlyOutcomeAfterStartReturns()
     QVERIFY(finished.wait(10000));
     QVERIFY(endedAfterReturn);
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.constFirst().at(0).value<Outcome>(), outcome);
+    QCOMPARE(finished.constFirst().at(0).value<ConversionResult>().outcome, outcome);
+}
+
+void TestSoxConversion::stopping_data()
+{
+    QTest::addColumn<QString>("first"); // what the stand-in does before it writes and waits
+    QTest::newRow("a SoX that ends when asked") << "";
+    // Asked to end, it goes on: Stop ends it all the same, a little later.
+    QTest::newRow("a SoX that ignores SIGTERM") << "trap '' TERM; ";
 }
 
 void TestSoxConversion::stopping()
 {
+    QFETCH(QString, first);
     QTemporaryDir scratch;
-    QVERIFY(placeSox(scratch.path(), "for last; do :; done; head -c 3000 \"$VALID\" "
-                                     ">\"$last\"; exec sleep 30"));
+    QVERIFY(placeSox(scratch.path(), first
+                                         + "for last; do :; done; head -c 3000 \"$VALID\" "
+                                           ">\"$last\"; exec sleep 30"));
     const ScopedVariable valid("VALID", QFile::encodeName(m_valid));
     const QString target = QDir(scratch.path()).filePath(QStringLiteral("target.wav"));
     QVERIFY(writeFile(target, "the target as it was"));
@@ -967,20 +1116,21 @@ void TestSoxConversion::stopping()
     QSignalSpy finished(&conversion, &SoxConversion::finished);
     conversion.start();
     QCOMPARE(started.size(), 1);
-    QTRY_COMPARE(QDir(scratch.path())
-                     .entryList({QStringLiteral(".wavoria-*")}, QDir::Hidden | QDir::Dirs)
-                     .size(),
-                 1);
+    QTRY_COMPARE(stagingFoldersIn(scratch.path()).size(), 1);
+    // Once the stand-in has written, its trap is set.
+    QTRY_VERIFY(QFileInfo(QDir(scratch.path())
+                              .filePath(stagingFoldersIn(scratch.path()).value(0)
+                                        + QStringLiteral("/sound.wav")))
+                    .size()
+                > 0);
     conversion.stop();
     QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.constFirst().at(0).value<Outcome>(), Outcome::Stopped);
+    QCOMPARE(finished.constFirst().at(0).value<ConversionResult>().outcome, Outcome::Stopped);
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("the target as it was"));
     // No partial file is left behind.
-    QCOMPARE(QDir(scratch.path())
-                 .entryList({QStringLiteral(".wavoria-*")}, QDir::Hidden | QDir::AllEntries),
-             QStringList());
+    QCOMPARE(stagingFoldersIn(scratch.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSoxConversion)

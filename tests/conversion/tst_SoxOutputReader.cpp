@@ -11,6 +11,10 @@ class TestSoxOutputReader : public QObject {
 private slots:
     void read_data();
     void read();
+    void worstClipInItsOwnTerms_data();
+    void worstClipInItsOwnTerms();
+    void failureReason_data();
+    void failureReason();
     void floodStaysBounded_data();
     void floodStaysBounded();
 };
@@ -101,7 +105,7 @@ void TestSoxOutputReader::read_data()
     QTest::newRow("clipping only where the input's samples are counted")
         << QList<QByteArray>{chain, clippedLines.last().toLatin1() + '\n'}
         << chainLines + clippedLines.mid(2) << clippedLines.mid(2) << QList<int>{} << quint64(0)
-        << false << true << quint64(0) << false;
+        << false << true << quint64(189331) << false;
     QTest::newRow("clipping without the chain it happened in")
         << QList<QByteArray>{clippedLines.first().toLatin1() + '\n'} << clippedLines.mid(0, 1)
         << clippedLines.mid(0, 1) << QList<int>{} << quint64(0) << false << true << quint64(0)
@@ -167,8 +171,115 @@ void TestSoxOutputReader::read()
     QCOMPARE(reader.announcedFrames(), announced);
     QCOMPARE(reader.aborted(), aborted);
     QCOMPARE(reader.clipped(), clipping);
-    QCOMPARE(reader.clippedSamples(), clipped);
+    QCOMPARE(reader.worstClip().samples, clipped);
     QCOMPARE(reader.inputEndedEarly(), endedEarly);
+}
+
+void TestSoxOutputReader::worstClipInItsOwnTerms_data()
+{
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<ConversionResult::ClipStage>("stage");
+    QTest::addColumn<quint64>("samples");
+    using Stage = ConversionResult::ClipStage;
+    const QByteArray chain = "sox INFO sox: effects chain: input        44100Hz  2 channels\n"
+                             "sox INFO sox: effects chain: channels     44100Hz  1 channels\n"
+                             "sox INFO sox: effects chain: rate          8000Hz  1 channels\n"
+                             "sox INFO sox: effects chain: dither        8000Hz  1 channels\n"
+                             "sox INFO sox: effects chain: output        8000Hz  1 channels\n";
+    // Of the input's 176,400 samples a second 70,844 clip, of the output's
+    // 8,000 only 866: the input is by far the worst.
+    QTest::newRow("a float input far above full scale")
+        << chain
+               + "sox WARN rate: rate clipped 866 samples; decrease volume?\n"
+                 "sox WARN dither: dither clipped 766 samples; decrease volume?\n"
+                 "sox WARN sox: `in.wav' input clipped 70844 samples\n"
+        << Stage::Input << quint64(70844);
+    QTest::newRow("a square wave the rate change clips")
+        << chain
+               + "sox WARN rate: rate clipped 5312 samples; decrease volume?\n"
+                 "sox WARN dither: dither clipped 4980 samples; decrease volume?\n"
+        << Stage::Output << quint64(5312);
+    QTest::newRow("channels mixed beyond full scale")
+        << chain
+               + "sox WARN channels: channels clipped 3000 samples; decrease volume?\n"
+                 "sox WARN rate: rate clipped 20 samples; decrease volume?\n"
+        << Stage::Mixing << quint64(3000);
+    QTest::newRow("clipping without the chain it happened in")
+        << QByteArray("sox WARN rate: rate clipped 866 samples; decrease volume?\n")
+        << Stage::Unknown << quint64(0);
+    QTest::newRow("no clipping") << chain << Stage::None << quint64(0);
+}
+
+// The stage whose clipping spoilt the largest share of what it makes, in
+// the terms of what it makes.
+void TestSoxOutputReader::worstClipInItsOwnTerms()
+{
+    QFETCH(QByteArray, said);
+    QFETCH(ConversionResult::ClipStage, stage);
+    QFETCH(quint64, samples);
+    SoxOutputReader reader;
+    reader.feed("sox:      SoX v14.4.2\n" + said);
+    reader.finish();
+    QCOMPARE(reader.worstClip().stage, stage);
+    QCOMPARE(reader.worstClip().samples, samples);
+}
+
+void TestSoxOutputReader::failureReason_data()
+{
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<ConversionResult::SoxReason>("reason");
+    QTest::addColumn<QString>("text"); // SoX's own words for it
+    using Reason = ConversionResult::SoxReason;
+    // As SoX 14.4.2 says it of each kind of file.
+    const QByteArray opening = "sox FAIL formats: can't open input file `in.wav': ";
+    QTest::newRow("a text file") << opening + "WAVE: RIFF header not found" << Reason::NotWav
+                                 << "WAVE: RIFF header not found";
+    QTest::newRow("a RIFF file without a format chunk")
+        << opening + "WAVE chunk fmt not found" << Reason::NotWav << "WAVE chunk fmt not found";
+    QTest::newRow("no data chunk")
+        << opening + "Could not find data chunk." << Reason::NotWav << "Could not find data chunk.";
+    QTest::newRow("a file of no type SoX knows")
+        << QByteArray("sox FAIL formats: can't determine type of file `in.xyz'") << Reason::NotWav
+        << "can't determine type of file `in.xyz'";
+    QTest::newRow("MP3 in a WAV file")
+        << opening + "WAV file encoding `MP3' is not supported" << Reason::UnknownCoding
+        << "WAV file encoding `MP3' is not supported";
+    QTest::newRow("a coding of no known number")
+        << opening + "Unknown WAV file encoding (type 1234)" << Reason::UnknownCoding
+        << "Unknown WAV file encoding (type 1234)";
+    QTest::newRow("IMA ADPCM blocks that cannot hold their count")
+        << opening + "format[IMA ADPCM]: samplesPerBlock(500) incompatible with blockAlign(256)"
+        << Reason::UnknownCoding
+        << "format[IMA ADPCM]: samplesPerBlock(500) incompatible with blockAlign(256)";
+    QTest::newRow("12-bit samples")
+        << QByteArray("sox FAIL sox: `in.wav' this handler does not support this data size: "
+                      "Unsupported data format")
+        << Reason::UnknownCoding
+        << "`in.wav' this handler does not support this data size: Unsupported data format";
+    QTest::newRow("a header cut inside its format chunk")
+        << opening + "Sorry, don't understand .wav size" << Reason::CutShort
+        << "Sorry, don't understand .wav size";
+    QTest::newRow("a file that cannot be read")
+        << opening + "Permission denied" << Reason::CannotOpen << "Permission denied";
+    QTest::newRow("a name that reads like a reason")
+        << QByteArray("sox FAIL formats: can't open input file `a': RIFF header not found.wav': "
+                      "Permission denied")
+        << Reason::CannotOpen << "Permission denied";
+    QTest::newRow("anything else")
+        << QByteArray("sox FAIL rate: out of memory") << Reason::Other << "out of memory";
+}
+
+void TestSoxOutputReader::failureReason()
+{
+    QFETCH(QByteArray, said);
+    QFETCH(ConversionResult::SoxReason, reason);
+    QFETCH(QString, text);
+    SoxOutputReader reader;
+    // The first failure tells; what SoX says after it follows from it.
+    reader.feed("sox:      SoX v14.4.2\n" + said + "\nsox FAIL sox: could not open input\n");
+    reader.finish();
+    QCOMPARE(reader.failure(), reason);
+    QCOMPARE(reader.failureText(), text);
 }
 
 void TestSoxOutputReader::floodStaysBounded_data()

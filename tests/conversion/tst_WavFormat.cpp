@@ -32,10 +32,10 @@ QByteArray chunk(const QByteArray &id, const QByteArray &body, qint64 claimed = 
     return bytes;
 }
 
-QByteArray imaFormat(quint16 channels = 1, quint32 rate = 8000)
+QByteArray imaFormat(quint16 channels = 1, quint32 rate = 8000, quint16 samplesPerBlock = 505)
 {
     return chunk("fmt ", le16(WavFormat::ImaAdpcm) + le16(channels) + le32(rate) + le32(4055)
-                             + le16(256) + le16(4) + le16(2) + le16(505));
+                             + le16(256) + le16(4) + le16(2) + le16(samplesPerBlock));
 }
 
 QByteArray riff(const QByteArray &chunks, qint64 claimed = -1)
@@ -83,11 +83,12 @@ private slots:
 };
 
 using Length = WavFormat::Length;
+using Problem = WavFormat::Problem;
 
 void TestWavFormat::read_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<WavFormat::Problem>("problem");
     QTest::addColumn<bool>("complete");
     QTest::addColumn<Length>("length");
     QTest::addColumn<quint64>("dataBytes");
@@ -96,89 +97,102 @@ void TestWavFormat::read_data()
 
     const QByteArray twoBlocks(512, 'a');
     QTest::newRow("IMA ADPCM blocks decode to their end, past the fact chunk's count")
-        << riff(imaFormat() + chunk("fact", le32(1000)) + chunk("data", twoBlocks)) << "" << true
-        << Length::Consistent << quint64(512) << quint64(1010) << quint64(1000);
+        << riff(imaFormat() + chunk("fact", le32(1000)) + chunk("data", twoBlocks)) << Problem::None
+        << true << Length::Consistent << quint64(512) << quint64(1010) << quint64(1000);
     QTest::newRow("without a fact chunk the blocks tell the length")
-        << riff(imaFormat() + chunk("data", twoBlocks)) << "" << true << Length::Consistent
-        << quint64(512) << quint64(1010) << quint64(1010);
+        << riff(imaFormat() + chunk("data", twoBlocks)) << Problem::None << true
+        << Length::Consistent << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("a fact count more than the blocks hold is not believed")
-        << riff(imaFormat() + chunk("fact", le32(0xFFFFFFFF)) + chunk("data", twoBlocks)) << ""
-        << true << Length::Consistent << quint64(512) << quint64(1010) << quint64(1010);
+        << riff(imaFormat() + chunk("fact", le32(0xFFFFFFFF)) + chunk("data", twoBlocks))
+        << Problem::None << true << Length::Consistent << quint64(512) << quint64(1010)
+        << quint64(1010);
     QTest::newRow("a last block cut short holds what it holds")
-        << riff(imaFormat() + chunk("data", QByteArray(256 + 104, 'a'))) << "" << true
+        << riff(imaFormat() + chunk("data", QByteArray(256 + 104, 'a'))) << Problem::None << true
         << Length::Consistent << quint64(360) << quint64(505 + 201) << quint64(505 + 201);
     QTest::newRow("an odd-sized chunk before the data is padded")
-        << riff(imaFormat() + chunk("LIST", "abc") + chunk("data", twoBlocks)) << "" << true
-        << Length::Consistent << quint64(512) << quint64(1010) << quint64(1010);
+        << riff(imaFormat() + chunk("LIST", "abc") + chunk("data", twoBlocks)) << Problem::None
+        << true << Length::Consistent << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("PCM frames are whole sample frames")
-        << riff(pcmFormat() + chunk("data", QByteArray(4003, 'a'))) << "" << true
+        << riff(pcmFormat() + chunk("data", QByteArray(4003, 'a'))) << Problem::None << true
         << Length::Consistent << quint64(4003) << quint64(1000) << quint64(1000);
     QTest::newRow("PCM frames are the bytes of its samples, whatever the block align says")
-        << riff(pcmFormat(2, 44100, 0) + chunk("data", QByteArray(4003, 'a'))) << "" << true
-        << Length::Consistent << quint64(4003) << quint64(1000) << quint64(1000);
+        << riff(pcmFormat(2, 44100, 0) + chunk("data", QByteArray(4003, 'a'))) << Problem::None
+        << true << Length::Consistent << quint64(4003) << quint64(1000) << quint64(1000);
     QTest::newRow("MS ADPCM blocks hold the format's samples per block, past the fact count")
-        << riff(msAdpcmFormat() + chunk("fact", le32(700)) + chunk("data", twoBlocks)) << "" << true
-        << Length::Consistent << quint64(512) << quint64(1000) << quint64(700);
+        << riff(msAdpcmFormat() + chunk("fact", le32(700)) + chunk("data", twoBlocks))
+        << Problem::None << true << Length::Consistent << quint64(512) << quint64(1000)
+        << quint64(700);
     QTest::newRow("an MS ADPCM last block cut short holds two samples a byte after its header")
-        << riff(msAdpcmFormat() + chunk("data", QByteArray(256 + 57, 'a'))) << "" << true
+        << riff(msAdpcmFormat() + chunk("data", QByteArray(256 + 57, 'a'))) << Problem::None << true
         << Length::Consistent << quint64(313) << quint64(500 + 102) << quint64(500 + 102);
     QTest::newRow("GSM 6.10 blocks of 65 bytes hold 320 samples, one cut short none")
         << riff(gsmFormat() + chunk("fact", le32(900))
                 + chunk("data", QByteArray(3 * 65 + 40, 'a')))
-        << "" << true << Length::Consistent << quint64(235) << quint64(960) << quint64(900);
-    QTest::newRow("4096 chunks, the data chunk among them, are walked")
-        << riff(pcmFormat() + emptyChunks(WavFormat::MaxChunks - 2)
-                + chunk("data", QByteArray(4000, 'a')))
-        << "" << true << Length::Consistent << quint64(4000) << quint64(1000) << quint64(1000);
-    QTest::newRow("one chunk more stops the walk")
-        << riff(pcmFormat() + emptyChunks(WavFormat::MaxChunks - 1)
-                + chunk("data", QByteArray(4000, 'a')))
-        << "more than 4096 chunks before the sound" << false << Length::Consistent << quint64(0)
-        << quint64(0) << quint64(0);
+        << Problem::None << true << Length::Consistent << quint64(235) << quint64(960)
+        << quint64(900);
+    QTest::newRow("a hundred thousand empty chunks before the data are all walked")
+        << riff(pcmFormat() + emptyChunks(100000) + chunk("data", QByteArray(4000, 'a')))
+        << Problem::None << true << Length::Consistent << quint64(4000) << quint64(1000)
+        << quint64(1000);
+    // SoX decodes the format's count from each block, whatever room is left.
+    QTest::newRow("IMA ADPCM blocks of fewer samples than they have room for")
+        << riff(imaFormat(1, 8000, 497) + chunk("data", twoBlocks)) << Problem::None << true
+        << Length::Consistent << quint64(512) << quint64(994) << quint64(994);
+    QTest::newRow("an IMA ADPCM last block cut short within the count holds what it holds")
+        << riff(imaFormat(1, 8000, 25) + chunk("data", QByteArray(256 + 12, 'a'))) << Problem::None
+        << true << Length::Consistent << quint64(268) << quint64(25 + 17) << quint64(25 + 17);
+    QTest::newRow("an IMA ADPCM last block with room for more than the count decodes to nothing")
+        << riff(imaFormat(1, 8000, 25) + chunk("data", QByteArray(256 + 100, 'a'))) << Problem::None
+        << true << Length::Consistent << quint64(356) << quint64(25) << quint64(25);
+    QTest::newRow("an IMA ADPCM count SoX refuses tells no length")
+        << riff(imaFormat(1, 8000, 500) + chunk("data", twoBlocks)) << Problem::None << true
+        << Length::Consistent << quint64(512) << quint64(0) << quint64(0);
     QTest::newRow("data cut short of what its header says")
-        << riff(imaFormat() + chunk("data", twoBlocks, 4096)) << "" << false << Length::PastEnd
-        << quint64(512) << quint64(1010) << quint64(1010);
+        << riff(imaFormat() + chunk("data", twoBlocks, 4096)) << Problem::None << false
+        << Length::PastEnd << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("data size 0 with sound following")
-        << riff(pcmFormat() + chunk("data", QByteArray(4000, 'a'), 0)) << "" << false
+        << riff(pcmFormat() + chunk("data", QByteArray(4000, 'a'), 0)) << Problem::None << false
         << Length::Unset << quint64(4000) << quint64(1000) << quint64(1000);
-    QTest::newRow("data size 0 followed by another chunk")
-        << riff(pcmFormat() + chunk("data", {}) + chunk("LIST", "INFOabcd")) << "" << true
-        << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
+    // Told by the header's fields alone, not by what the sound looks like.
+    QTest::newRow("data size 0 with sound that begins like a chunk header")
+        << riff(pcmFormat() + chunk("data", "JUNK" + le32(8) + QByteArray(3992, 'a'), 0))
+        << Problem::None << false << Length::Unset << quint64(4000) << quint64(1000)
+        << quint64(1000);
     QTest::newRow("data size 0xFFFFFFFF, counted in 64 bits")
-        << riff(imaFormat() + chunk("data", twoBlocks, 0xFFFFFFFF)) << "" << false
+        << riff(imaFormat() + chunk("data", twoBlocks, 0xFFFFFFFF)) << Problem::None << false
         << Length::Unknown << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("RIFF size ending before the data")
-        << riff(imaFormat() + chunk("data", twoBlocks), 100) << "" << false << Length::Consistent
-        << quint64(512) << quint64(1010) << quint64(1010);
+        << riff(imaFormat() + chunk("data", twoBlocks), 100) << Problem::None << false
+        << Length::Consistent << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("RIFF size beyond the end of the file")
-        << riff(imaFormat() + chunk("data", twoBlocks), 100000) << "" << false << Length::Consistent
-        << quint64(512) << quint64(1010) << quint64(1010);
+        << riff(imaFormat() + chunk("data", twoBlocks), 100000) << Problem::None << false
+        << Length::Consistent << quint64(512) << quint64(1010) << quint64(1010);
     QTest::newRow("no RIFF header")
-        << QByteArray("just some text\n") << "no RIFF WAVE header" << false << Length::Consistent
+        << QByteArray("just some text\n") << Problem::NoRiffHeader << false << Length::Consistent
         << quint64(0) << quint64(0) << quint64(0);
     QTest::newRow("no format chunk")
-        << riff(chunk("data", twoBlocks)) << "no format chunk" << false << Length::Consistent
+        << riff(chunk("data", twoBlocks)) << Problem::NoFormatChunk << false << Length::Consistent
         << quint64(0) << quint64(0) << quint64(0);
-    QTest::newRow("no data chunk") << riff(imaFormat()) << "no data chunk" << false
+    QTest::newRow("no data chunk") << riff(imaFormat()) << Problem::NoDataChunk << false
                                    << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
     QTest::newRow("format chunk cut short")
-        << riff(chunk("fmt ", le16(WavFormat::ImaAdpcm))) << "format chunk cut short" << false
+        << riff(chunk("fmt ", le16(WavFormat::ImaAdpcm))) << Problem::FormatCutShort << false
         << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
     QTest::newRow("fact chunk cut off by the end of the file")
-        << riff(imaFormat()) + "fact" + le32(4) + "ab"
-        << "no data chunk" << false << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
+        << riff(imaFormat()) + "fact" + le32(4) + "ab" << Problem::NoDataChunk << false
+        << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
     QTest::newRow("IMA ADPCM blocks too small for their header")
         << riff(chunk("fmt ", le16(WavFormat::ImaAdpcm) + le16(1) + le32(8000) + le32(4055)
                                   + le16(0) + le16(4))
                 + chunk("data", twoBlocks))
-        << "IMA ADPCM blocks of 0 bytes hold no samples" << false << Length::Consistent
-        << quint64(0) << quint64(0) << quint64(0);
+        << Problem::EmptyBlocks << false << Length::Consistent << quint64(0) << quint64(0)
+        << quint64(0);
 }
 
 void TestWavFormat::read()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QString, error);
+    QFETCH(WavFormat::Problem, problem);
     QFETCH(bool, complete);
     QFETCH(Length, length);
     QFETCH(quint64, dataBytes);
@@ -193,14 +207,13 @@ void TestWavFormat::read()
     out.close();
 
     const WavFormat format = WavFormat::read(path);
-    QCOMPARE(format.error, error);
+    QCOMPARE(format.problem, problem);
     QCOMPARE(format.complete, complete);
     QCOMPARE(format.length, length);
     QCOMPARE(format.dataBytes, dataBytes);
     QCOMPARE(format.frames, frames);
     QCOMPARE(format.writtenFrames, written);
-    QCOMPARE(format.tooManyChunks, error.startsWith(QLatin1String("more than")));
-    if (error.isEmpty() && format.formatTag == WavFormat::ImaAdpcm) {
+    if (format.isWav() && format.formatTag == WavFormat::ImaAdpcm) {
         QCOMPARE(format.channels, quint16(1));
         QCOMPARE(format.sampleRate, 8000u);
         QCOMPARE(format.blockAlign, quint16(256));

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const WavFormat format = WavFormat::read(buffer);
     if (format.dataBytes > size)
         std::abort();
-    if (format.complete && !format.error.isEmpty())
+    if (format.complete && !format.isWav())
         std::abort();
     // What a writer says it put in never exceeds what the data decodes to.
     if (format.writtenFrames > format.frames)

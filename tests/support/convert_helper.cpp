@@ -3,6 +3,7 @@
 // outside: as another user, under strace, or killed outright. Prints the
 // outcome and its summary; exits 0 when the file was converted.
 // Usage: wavoria_convert_helper START_DIRECTORY INPUT OUTPUT RATE
+#include "conversion/Ending.h"
 #include "conversion/SoxConversion.h"
 
 #include <QCoreApplication>
@@ -21,11 +22,11 @@ int main(int argc, char *argv[])
     SoxConversion conversion({arguments[1], arguments[2], arguments[3], arguments[4].toInt()});
     int status = 1;
     QObject::connect(&conversion, &SoxConversion::finished, &application,
-                     [&status](SoxConversion::Outcome outcome, const QString &summary) {
+                     [&status](const ConversionResult &result) {
                          const auto name = QMetaEnum::fromType<SoxConversion::Outcome>();
-                         std::printf("%s: %s\n", name.valueToKey(int(outcome)),
-                                     qPrintable(summary));
-                         status = SoxConversion::succeeded(outcome) ? 0 : 1;
+                         std::printf("%s: %s\n", name.valueToKey(int(result.outcome)),
+                                     qPrintable(Ending::sentence(result)));
+                         status = SoxConversion::succeeded(result.outcome) ? 0 : 1;
                          QCoreApplication::quit();
                      });
     conversion.start();
