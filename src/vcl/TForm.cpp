@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TForm.h"
 
+#include "Accessible.h"
 #include "TFont.h"
 
 #include <QEvent>
+#include <QTimer>
 
 TForm::TForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -52,11 +54,31 @@ void TForm::DoCreate()
     emit OnCreate();
 }
 
+void TForm::Announce(const QString &text)
+{
+    m_announcement = text;
+    if (isActiveWindow())
+        QTimer::singleShot(0, this, &TForm::announceWaiting);
+}
+
+void TForm::announceWaiting()
+{
+    if (m_announcement.isNull() || !isActiveWindow())
+        return;
+    Accessible::Announce(this, m_announcement);
+    m_announcement.clear();
+}
+
 bool TForm::event(QEvent *event)
 {
+    // After the focus has come back with the keyboard, which is read first.
+    if (event->type() == QEvent::WindowActivate && !m_announcement.isNull())
+        QTimer::singleShot(0, this, &TForm::announceWaiting);
     // The form description has set the client size by the time the form is
     // polished; a dialog border keeps it.
     if (event->type() == QEvent::Polish && m_borderStyle == bsDialog)
         setFixedSize(size());
+    if (event->type() == QEvent::FontChange)
+        TFont::UseStandIn(this);
     return QWidget::event(event);
 }

@@ -42,6 +42,12 @@ public:
     // constructing the form.
     void DoCreate();
 
+    // Has screen readers say the text once the form has the keyboard, at once
+    // if it has: said while a dialog still goes, it would be cut short by the
+    // reading of the window the keyboard comes back to. A newer text replaces
+    // one not yet said.
+    void Announce(const QString &text);
+
 signals:
     void OnCreate();
 
@@ -50,9 +56,11 @@ protected:
 
 private:
     void applyBorder();
+    void announceWaiting();
 
     TBorderStyle m_borderStyle = bsSizeable;
     TBorderIcons m_borderIcons = {biSystemMenu, biMinimize, biMaximize};
+    QString m_announcement;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::TBorderIcons)
