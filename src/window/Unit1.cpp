@@ -128,8 +128,8 @@ void TForm1::Button1Click()
     if (m_conversion)
         return;
     // The directory current at start is current again after every press, as
-    // it always was. Nothing below needs it: sox is looked for in StartDir by
-    // its full path, and both paths are full paths.
+    // it has always been. Nothing below depends on it: sox is looked for in
+    // StartDir by its full path, and the dialogs give full paths.
     if (!Platform::setCurrentDirectory(StartDir))
         qCInfo(lcConversion, "the start directory %s cannot be made current: %s",
                qPrintable(StartDir), qPrintable(Platform::lastErrorText()));
