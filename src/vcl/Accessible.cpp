@@ -7,6 +7,8 @@
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
 #include <QShortcut>
 #include <QTextBoundaryFinder>
 
@@ -136,29 +138,34 @@ protected:
     Control *control() const { return static_cast<Control *>(widget()); }
 };
 
-// Qt's own interface for a line edit would let a tool write into the field;
-// this one reads the text as shown and moves the selection and cursor only.
-class EditAccessible : public ClickableAccessible<TEdit>, public QAccessibleTextInterface {
+// A one-line field as a screen reader reads it: the text as shown, its
+// caret and selection, and one run without attributes over the whole text.
+// Qt's own interface for a line edit reports empty runs, after which a reader
+// stops a character short, and its word lookups can loop for ever on a path.
+template <class Base> class LineEditAccessible : public Base, public QAccessibleTextInterface {
 public:
-    explicit EditAccessible(TEdit *edit)
-        : ClickableAccessible(edit, QAccessible::EditableText)
+    template <class Edit>
+    explicit LineEditAccessible(Edit *edit)
+        : Base(edit, QAccessible::EditableText)
     {
     }
 
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Value)
-            return control()->displayText();
-        return ClickableAccessible::text(kind);
+            return edit()->displayText();
+        return Base::text(kind);
     }
 
     QAccessible::State state() const override
     {
-        QAccessible::State state = ClickableAccessible::state();
-        if (control()->isReadOnly())
+        QAccessible::State state = Base::state();
+        if (edit()->isReadOnly())
             state.readOnly = true;
         else
             state.editable = true;
+        if (edit()->echoMode() != QLineEdit::Normal)
+            state.passwordEdit = true;
         state.selectableText = true;
         return state;
     }
@@ -167,19 +174,19 @@ public:
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
-        return ClickableAccessible::interface_cast(type);
+        return Base::interface_cast(type);
     }
 
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override
     {
         *startOffset = *endOffset = 0;
-        if (selectionIndex == 0 && control()->hasSelectedText()) {
-            *startOffset = control()->selectionStart();
-            *endOffset = control()->selectionEnd();
+        if (selectionIndex == 0 && edit()->hasSelectedText()) {
+            *startOffset = edit()->selectionStart();
+            *endOffset = edit()->selectionEnd();
         }
     }
 
-    int selectionCount() const override { return control()->hasSelectedText() ? 1 : 0; }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
 
     void addSelection(int startOffset, int endOffset) override
     {
@@ -189,86 +196,154 @@ public:
     void removeSelection(int selectionIndex) override
     {
         if (selectionIndex == 0)
-            control()->deselect();
+            edit()->deselect();
     }
 
     void setSelection(int selectionIndex, int startOffset, int endOffset) override
     {
         if (selectionIndex == 0)
-            control()->setSelection(startOffset, endOffset - startOffset);
+            edit()->setSelection(startOffset, endOffset - startOffset);
     }
 
-    int cursorPosition() const override { return control()->cursorPosition(); }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
 
-    void setCursorPosition(int position) override { control()->setCursorPosition(position); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
 
     QString text(int startOffset, int endOffset) const override
     {
         if (startOffset < 0 || endOffset < startOffset)
             return {};
-        return control()->displayText().mid(startOffset, endOffset - startOffset);
+        return edit()->displayText().mid(startOffset, endOffset - startOffset);
     }
 
-    int characterCount() const override { return int(control()->displayText().size()); }
+    int characterCount() const override { return int(edit()->displayText().size()); }
 
     QRect characterRect(int offset) const override
     {
-        const QString shown = control()->displayText();
+        const QString shown = edit()->displayText();
         if (offset < 0 || offset >= shown.size())
             return {};
         // Measured from the text cursor, whose place the field knows however
         // far it has scrolled its text.
-        const QFontMetrics metrics(control()->font());
-        const QRect cursor = control()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QFontMetrics metrics(edit()->font());
+        const QRect cursor = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         const int x = cursor.center().x() + metrics.horizontalAdvance(shown.left(offset))
-                      - metrics.horizontalAdvance(shown.left(control()->cursorPosition()));
+                      - metrics.horizontalAdvance(shown.left(edit()->cursorPosition()));
         const QRect local(x, cursor.top(), metrics.horizontalAdvance(shown.at(offset)),
                           metrics.height());
-        return {control()->mapToGlobal(local.topLeft()), local.size()};
+        return {edit()->mapToGlobal(local.topLeft()), local.size()};
     }
 
     int offsetAtPoint(const QPoint &point) const override
     {
-        return control()->cursorPositionAt(control()->mapFromGlobal(point));
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
     }
 
     void scrollToSubstring(int startIndex, int endIndex) override
     {
-        control()->setCursorPosition(endIndex);
-        control()->setCursorPosition(startIndex);
+        edit()->setCursorPosition(endIndex);
+        edit()->setCursorPosition(startIndex);
     }
 
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                              int *endOffset) const override
     {
-        return textItem(control()->displayText(), offset, control()->cursorPosition(), boundary, -1,
+        return textItem(edit()->displayText(), offset, edit()->cursorPosition(), boundary, -1,
                         startOffset, endOffset);
     }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                          int *endOffset) const override
     {
-        return textItem(control()->displayText(), offset, control()->cursorPosition(), boundary, 0,
+        return textItem(edit()->displayText(), offset, edit()->cursorPosition(), boundary, 0,
                         startOffset, endOffset);
     }
 
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                             int *endOffset) const override
     {
-        return textItem(control()->displayText(), offset, control()->cursorPosition(), boundary, 1,
+        return textItem(edit()->displayText(), offset, edit()->cursorPosition(), boundary, 1,
                         startOffset, endOffset);
     }
 
-    // The field has one look throughout: one run without attributes over the
-    // whole text. A run that ends where it starts makes a reader stop a
-    // character short.
+    // The field has one look throughout. A run that ends where it starts
+    // makes a reader stop a character short.
     QString attributes(int, int *startOffset, int *endOffset) const override
     {
         *startOffset = 0;
         *endOffset = characterCount();
         return {};
     }
+
+protected:
+    QLineEdit *edit() const { return static_cast<QLineEdit *>(this->widget()); }
 };
+
+// A path field: a tool may read it, select in it and click it, but not write
+// into it.
+using EditAccessible = LineEditAccessible<ClickableAccessible<TEdit>>;
+
+// Any other line edit, a file dialog's name field for one: a tool may also
+// write into it, unless it is read-only, as into Qt's own.
+class PlainLineEditAccessible : public LineEditAccessible<QAccessibleWidget>,
+                                public QAccessibleEditableTextInterface {
+public:
+    using LineEditAccessible::LineEditAccessible;
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::EditableTextInterface && !edit()->isReadOnly())
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return LineEditAccessible::interface_cast(type);
+    }
+
+    void setText(QAccessible::Text kind, const QString &text) override
+    {
+        if (kind == QAccessible::Value && !edit()->isReadOnly())
+            edit()->setText(text);
+        else
+            LineEditAccessible::setText(kind, text);
+    }
+
+    void deleteText(int startOffset, int endOffset) override
+    {
+        replaceText(startOffset, endOffset, {});
+    }
+
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        const QString old = edit()->text();
+        if (edit()->isReadOnly() || startOffset < 0 || endOffset < startOffset
+            || endOffset > old.size())
+            return;
+        edit()->setText(old.left(startOffset) + text + old.mid(endOffset));
+        edit()->setCursorPosition(startOffset + int(text.size()));
+    }
+};
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt 6.4 has no announcement event, but a screen reader speaks a
+// notification when it shows: an unseen one, of no size, carries each text.
+class Announcement : public QLabel {
+public:
+    explicit Announcement(QWidget *parent)
+        : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("announcement"));
+        setGeometry(0, 0, 0, 0);
+    }
+};
+
+class AnnouncementAccessible : public QAccessibleWidget {
+public:
+    explicit AnnouncementAccessible(Announcement *announcement)
+        : QAccessibleWidget(announcement, QAccessible::Notification)
+    {
+    }
+};
+#endif
 
 class LabelAccessible : public ClickableAccessible<TLabel> {
 public:
@@ -319,12 +394,37 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     if (auto *edit = qobject_cast<TEdit *>(object); edit && className == QLatin1String("TEdit"))
         return new EditAccessible(edit);
+    if (auto *edit = qobject_cast<QLineEdit *>(object);
+        edit && className == QLatin1String("QLineEdit"))
+        return new PlainLineEditAccessible(edit);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    if (auto *announcement = dynamic_cast<Announcement *>(object);
+        announcement && className == QLatin1String("QLabel"))
+        return new AnnouncementAccessible(announcement);
+#endif
     if (auto *label = qobject_cast<TLabel *>(object); label && className == QLatin1String("TLabel"))
         return new LabelAccessible(label);
     // A form is a window of its own to a screen reader, not a pane within one.
     if (auto *form = qobject_cast<TForm *>(object); form && className == QLatin1String("TForm"))
         return new QAccessibleWidget(form, QAccessible::Window);
     return nullptr;
+}
+
+void Announce(QWidget *window, const QString &text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(window, text);
+    QAccessible::updateAccessibility(&event);
+#else
+    auto *announcement = window->findChild<Announcement *>(QStringLiteral("announcement"),
+                                                           Qt::FindDirectChildrenOnly);
+    if (!announcement)
+        announcement = new Announcement(window);
+    announcement->hide();
+    announcement->setText(text);
+    announcement->setAccessibleName(text);
+    announcement->show();
+#endif
 }
 
 } // namespace Accessible

@@ -4,17 +4,14 @@
 #include "Accessible.h"
 #include "Handler.h"
 #include "TForm.h"
-#include "WavoriaConfig.h"
 #include "platform/TerminationSignals.h"
 
 #include <QAccessible>
 #include <QDir>
-#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProxyStyle>
-#include <QSet>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTranslator>
@@ -77,38 +74,51 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    // The program's identity, the same for the program, its tests and the
-    // benchmark. The desktop file name lets Wayland compositors and docks
-    // match the window to the installed entry.
-    setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
-    setDesktopFileName(QStringLiteral("org.wavoria.wavoria"));
-    SetTitle(QStringLiteral("Wavoria"));
-    // Forms are laid out for Windows fonts; these are metric-compatible, so
-    // every caption keeps the room the layout gives it.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     // The classic style's controls have the proportions the layout assumes.
     setStyle(new ClassicStyle);
     m_signals = new TerminationSignals(this);
     connect(m_signals, &TerminationSignals::received, this, &TApplication::Terminate);
-
-    // Qt's own texts (file dialogs, buttons) where the system has them, and
-    // the program's from the catalogues it carries, <name>_<language>.qm
-    // under :/i18n, in the language the system's locale asks for.
-    loadTranslation(QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    const QString carried = QStringLiteral(":/i18n");
-    QSet<QString> catalogues;
-    const QStringList files = QDir(carried).entryList({QStringLiteral("*_*.qm")}, QDir::Files);
-    for (const QString &file : files)
-        catalogues.insert(file.section(QLatin1Char('_'), 0, 0));
-    for (const QString &catalogue : std::as_const(catalogues))
-        loadTranslation(catalogue, carried);
 }
 
-void TApplication::loadTranslation(const QString &catalogue, const QString &directory)
+void TApplication::LoadTranslations(const QString &folder)
+{
+    QStringList catalogues;
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*_*.qm")}, QDir::Files);
+    for (const QString &file : files) {
+        const QString catalogue = file.section(QLatin1Char('_'), 0, 0);
+        if (!catalogues.contains(catalogue))
+            catalogues << catalogue;
+    }
+    // The first of the user's languages the catalogues speak, else the
+    // English of the texts themselves: also under the C locale, which names
+    // no language, so that English plural forms apply.
+    const QLocale system = QLocale::system();
+    QString language = QStringLiteral("en");
+    for (const QString &catalogue : std::as_const(catalogues)) {
+        QTranslator probe;
+        if (probe.load(system, catalogue, QStringLiteral("_"), folder)
+            && !probe.language().isEmpty()) {
+            language = probe.language();
+            break;
+        }
+    }
+    // Numbers and dates as the messages' language writes them, in the
+    // system's own variant of it when it has one (en_GB, de_AT).
+    const QLocale messages(language);
+    QLocale::setDefault(system.language() == messages.language() ? system : messages);
+
+    // Qt's own texts (file dialogs, buttons) where the system has them.
+    loadTranslation(messages, QStringLiteral("qtbase"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    for (const QString &catalogue : std::as_const(catalogues))
+        loadTranslation(messages, catalogue, folder);
+}
+
+void TApplication::loadTranslation(const QLocale &language, const QString &catalogue,
+                                   const QString &directory)
 {
     auto *translator = new QTranslator(this);
-    if (translator->load(QLocale::system(), catalogue, QStringLiteral("_"), directory))
+    if (translator->load(language, catalogue, QStringLiteral("_"), directory))
         installTranslator(translator);
     else
         delete translator;
@@ -152,10 +162,24 @@ int TApplication::Run()
     return exec();
 }
 
+namespace {
+
+// The window system hands the keyboard back to the window under a box only if
+// a window manager does it.
+void runBox(QMessageBox &box)
+{
+    const QPointer<QWidget> owner = box.parentWidget();
+    box.exec();
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+}
+
+} // namespace
+
 void TApplication::MessageBox(const QString &text, const QString &caption)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, activeWindow());
-    box.exec();
+    runBox(box);
 }
 
 void TApplication::ShowException(const std::exception &error)
@@ -164,7 +188,7 @@ void TApplication::ShowException(const std::exception &error)
     if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
     QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, activeWindow());
-    box.exec();
+    runBox(box);
 }
 
 TApplication *Application()

@@ -20,9 +20,12 @@ public:
     TApplication(int &argc, char **argv);
     ~TApplication() override;
 
-    // Sets the program's identity and title, the look its forms are laid out
-    // for, the termination signals and the translations.
+    // Sets the look its forms are laid out for and the termination signals.
     void Initialize();
+    // Installs the catalogues <name>_<language>.qm of the folder and Qt's own
+    // texts, in the first of the user's languages the catalogues speak, and
+    // makes the default locale, which formats numbers, that language.
+    void LoadTranslations(const QString &folder);
 
     QString Title() const;
     void SetTitle(const QString &title);
@@ -52,7 +55,8 @@ public:
 
 private:
     void adoptForm(TForm *form);
-    void loadTranslation(const QString &catalogue, const QString &directory);
+    void loadTranslation(const QLocale &language, const QString &catalogue,
+                         const QString &directory);
 
     QList<QPointer<TForm>> m_forms;
     TerminationSignals *m_signals = nullptr;

@@ -4,7 +4,8 @@
 #include <QPushButton>
 
 // A push button whose click, however it comes (mouse, key, accessibility),
-// reaches its handler through OnClick.
+// reaches its handler through OnClick. Return and Enter press it while it has
+// the focus, as Space does, in a form as in a dialog.
 class TButton : public QPushButton {
     Q_OBJECT
 
@@ -13,4 +14,7 @@ public:
 
 signals:
     void OnClick();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TEdit.h"
 
-#include "Handler.h"
+#include "TClick.h"
 
 #include <QKeyEvent>
 #include <QMetaMethod>
-#include <QMouseEvent>
 
 namespace {
 
@@ -34,7 +33,7 @@ TEdit::TEdit(QWidget *parent)
 
 void TEdit::Click()
 {
-    CallHandler([this] { emit OnClick(); });
+    TClick::Fire(this);
 }
 
 bool TEdit::Clickable() const
@@ -75,6 +74,6 @@ void TEdit::keyPressEvent(QKeyEvent *event)
 void TEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     QLineEdit::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (TClick::Completes(this, event))
         Click();
 }

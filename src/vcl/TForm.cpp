@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TForm.h"
 
+#include "Accessible.h"
 #include "TFont.h"
 
 #include <QEvent>
 #include <QResizeEvent>
+#include <QTimer>
 
 TForm::TForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -53,14 +55,34 @@ void TForm::DoCreate()
     emit OnCreate();
 }
 
+void TForm::Announce(const QString &text)
+{
+    m_announcement = text;
+    if (isActiveWindow())
+        QTimer::singleShot(0, this, &TForm::announceWaiting);
+}
+
+void TForm::announceWaiting()
+{
+    if (m_announcement.isNull() || !isActiveWindow())
+        return;
+    Accessible::Announce(this, m_announcement);
+    m_announcement.clear();
+}
+
 bool TForm::event(QEvent *event)
 {
+    // After the focus has come back with the keyboard, which is read first.
+    if (event->type() == QEvent::WindowActivate && !m_announcement.isNull())
+        QTimer::singleShot(0, this, &TForm::announceWaiting);
     // The form description has set the client size by the time the form is
     // polished; a dialog border keeps it.
     if (event->type() == QEvent::Polish && m_borderStyle == bsDialog) {
         m_fixedSize = size();
         setFixedSize(m_fixedSize);
     }
+    if (event->type() == QEvent::FontChange)
+        TFont::UseStandIn(this);
     return QWidget::event(event);
 }
 

@@ -42,6 +42,12 @@ public:
     // constructing the form.
     void DoCreate();
 
+    // Has screen readers say the text once the form has the keyboard, at once
+    // if it has: said while a dialog still goes, it would be cut short by the
+    // reading of the window the keyboard comes back to. A newer text replaces
+    // one not yet said.
+    void Announce(const QString &text);
+
 signals:
     void OnCreate();
 
@@ -51,9 +57,11 @@ protected:
 
 private:
     void applyBorder();
+    void announceWaiting();
 
     TBorderStyle m_borderStyle = bsSizeable;
     TBorderIcons m_borderIcons = {biSystemMenu, biMinimize, biMaximize};
+    QString m_announcement;
     // A dialog border's client size, and how far its controls have been
     // moved to stay in the middle of a window made larger than that.
     QSize m_fixedSize;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TLabel.h"
 
-#include "Handler.h"
+#include "TClick.h"
 #include "TFont.h"
 
 #include <QMetaMethod>
-#include <QMouseEvent>
 
 TLabel::TLabel(QWidget *parent)
     : QLabel(parent)
@@ -24,7 +23,7 @@ void TLabel::setFontHeight(int height)
 
 void TLabel::Click()
 {
-    CallHandler([this] { emit OnClick(); });
+    TClick::Fire(this);
 }
 
 bool TLabel::Clickable() const
@@ -37,6 +36,8 @@ bool TLabel::event(QEvent *event)
     const bool handled = QLabel::event(event);
     // Sized when shown rather than when polished: polishing can come before the
     // form description has set the text.
+    if (event->type() == QEvent::FontChange)
+        TFont::UseStandIn(this);
     if (event->type() == QEvent::Show || event->type() == QEvent::FontChange)
         resize(sizeHint());
     return handled;
@@ -45,6 +46,6 @@ bool TLabel::event(QEvent *event)
 void TLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (TClick::Completes(this, event))
         Click();
 }

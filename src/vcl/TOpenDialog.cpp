@@ -1,9 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TOpenDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
+
+namespace {
+
+// Qt's file dialog, which puts its name field's completion list away before
+// it closes. Return in the list closes the dialog first and the list after
+// it; a screen reader then finds no active window, and the keyboard is dead.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void done(int result) override
+    {
+        const auto fields = findChildren<QLineEdit *>();
+        for (const QLineEdit *field : fields) {
+            if (const QCompleter *completer = field->completer();
+                completer && completer->popup()->isVisible())
+                completer->popup()->hide();
+        }
+        QFileDialog::done(result);
+    }
+};
+
+} // namespace
 
 TOpenDialog::TOpenDialog(QObject *parent)
     : QObject(parent)
@@ -58,7 +84,7 @@ bool TOpenDialog::Execute()
     // Over the form that owns the component, so it is modal to that window.
     const QPointer<QWidget> owner = qobject_cast<QWidget *>(parent());
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    const QPointer<QFileDialog> dialog = new QFileDialog(owner);
+    const QPointer<QFileDialog> dialog = new FileDialog(owner);
     setUp(dialog);
     dialog->setDefaultSuffix(m_defaultExt);
     restore(dialog);

@@ -74,8 +74,10 @@ void TForm1::FormCreate()
 
 void TForm1::Edit1Click()
 {
-    if (OpenDialog1->Execute())
-        Edit1->setText(OpenDialog1->FileName());
+    if (!OpenDialog1->Execute())
+        return;
+    Edit1->setText(OpenDialog1->FileName());
+    AnnounceField(Edit1);
 }
 
 void TForm1::Edit2Click()
@@ -83,7 +85,18 @@ void TForm1::Edit2Click()
     if (!SaveDialog1->Execute())
         return;
     Edit2->setText(SaveDialog1->FileName());
-    OutputIsInput();
+    if (!WarnAndEmptyOutputIfInput())
+        AnnounceField(Edit2);
+}
+
+void TForm1::AnnounceField(const TEdit *field)
+{
+    // The field may not have the focus, and its new text is read only with it.
+    const QString caption = field == Edit1 ? Label2->text() : Label3->text();
+    if (field->text().isEmpty())
+        Announce(tr("%1: empty").arg(caption));
+    else
+        Announce(tr("%1: %2").arg(caption, field->text()));
 }
 
 void TForm1::Edit1KeyPress(QChar &Key)
@@ -96,7 +109,7 @@ void TForm1::Edit2KeyPress(QChar &Key)
     Key = QChar::Null;
 }
 
-bool TForm1::OutputIsInput()
+bool TForm1::WarnAndEmptyOutputIfInput()
 {
     // The texts are compared exactly, and two names of one existing file are
     // refused as well: SoX writing over its own input destroys it.
@@ -105,6 +118,7 @@ bool TForm1::OutputIsInput()
     Application()->MessageBox(QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
                                              "Bitte andere Datei für \"Output\" auswählen!"));
     Edit2->clear();
+    AnnounceField(Edit2);
     return true;
 }
 
@@ -113,12 +127,13 @@ void TForm1::Button1Click()
     // One run at a time, whatever asks for another.
     if (m_conversion)
         return;
-    // sox is looked for in the start directory first, whatever folder the
-    // file dialogs have moved to since.
+    // The directory current at start is current again after every press, as
+    // it has always been. Nothing below depends on it: sox is looked for in
+    // StartDir by its full path, and the dialogs give full paths.
     if (!Platform::setCurrentDirectory(StartDir))
         qCInfo(lcConversion, "the start directory %s cannot be made current: %s",
                qPrintable(StartDir), qPrintable(Platform::lastErrorText()));
-    if (OutputIsInput())
+    if (WarnAndEmptyOutputIfInput())
         return;
     const int rate = RadioButton1->isChecked() ? 8000 : 16000;
 

@@ -42,9 +42,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // True, after the warning and with the Output field emptied, when the
-    // output would be the input.
-    bool OutputIsInput();
+    // When the output would be the input, shows the warning, empties the
+    // Output field and says true.
+    bool WarnAndEmptyOutputIfInput();
+    // Tells screen readers what a path field holds now, by its label's name.
+    void AnnounceField(const TEdit *field);
     void ConversionFinished();
 
     QPointer<SoxConversion> m_conversion;

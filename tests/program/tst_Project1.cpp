@@ -44,6 +44,9 @@ public:
         return found;
     }
 
+    // The icon the window offers the window manager, as _NET_WM_ICON.
+    QByteArray icon(xcb_window_t window) const { return property(window, atom("_NET_WM_ICON")); }
+
     void close(xcb_window_t window) const
     {
         xcb_client_message_event_t message{};
@@ -95,6 +98,8 @@ private slots:
     void initTestCase();
     void closingTheWindowEndsWithExitCodeZero();
     void deletedStartDirectoryShowsErrorBoxThenTheWindow();
+    void withoutDisplaySaysSoAndEnds_data();
+    void withoutDisplaySaysSoAndEnds();
 
 private:
     QString m_binary;
@@ -107,20 +112,61 @@ void TestProject1::initTestCase()
     QVERIFY2(XDisplay().usable(), "an X server on DISPLAY");
 }
 
+// Started from a session without LANG, as root's often is: the window with
+// the program's icon, no word on the locale, and exit code 0 once closed.
 void TestProject1::closingTheWindowEndsWithExitCodeZero()
 {
     XDisplay display;
     QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *variable : {"LANG", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"})
+        environment.remove(QString::fromLatin1(variable));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     program.start(m_binary, {});
     QVERIFY(program.waitForStarted());
 
     QList<xcb_window_t> shown;
     QTRY_COMPARE_WITH_TIMEOUT((shown = display.windowsTitled("Wavoria")).size(), 1, 20000);
+    QVERIFY(!display.icon(shown.constFirst()).isEmpty());
     display.close(shown.constFirst());
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    const QByteArray said = program.readAllStandardError();
+    QVERIFY2(!said.contains("Detected locale"), said.constData());
+}
+
+void TestProject1::withoutDisplaySaysSoAndEnds_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("English") << "en"
+                             << QByteArray("Wavoria needs a graphical desktop: no display "
+                                           "was found\n");
+    QTest::newRow("German") << "de"
+                            << QByteArray("Wavoria braucht eine grafische Arbeitsumgebung: es "
+                                          "wurde kein Bildschirm gefunden\n");
+}
+
+// With neither an X nor a Wayland display, nor a platform chosen, one line
+// says why, before Qt tries and aborts with advice to reinstall.
+void TestProject1::withoutDisplaySaysSoAndEnds()
+{
+    QFETCH(QString, language);
+    QFETCH(QByteArray, said);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL"})
+        environment.remove(QString::fromLatin1(variable));
+    environment.insert(QStringLiteral("LANGUAGE"), language);
+    program.setProcessEnvironment(environment);
+    program.start(m_binary, {});
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardError(), said);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
 void TestProject1::deletedStartDirectoryShowsErrorBoxThenTheWindow()

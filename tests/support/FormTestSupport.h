@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TestFiles.h"
+#include "Wavoria.h"
 #include "vcl/TApplication.h"
 #include "vcl/TForm.h"
 
@@ -44,6 +45,8 @@ inline std::unique_ptr<QTemporaryDir> provideRuntimeDirectory()
         const auto runtime = provideRuntimeDirectory();                                            \
         TApplication application(argc, argv);                                                      \
         application.Initialize();                                                                  \
+        Wavoria::Identify(application);                                                            \
+        application.SetTitle(QStringLiteral("Wavoria"));                                           \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \

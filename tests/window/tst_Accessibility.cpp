@@ -5,6 +5,8 @@
 #include "Unit1.h"
 
 #include <QAccessible>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -58,6 +60,36 @@ bool prepareRun(TForm1 &form, const QTemporaryDir &start, const QString &command
     return QTest::qWaitForWindowExposed(&form);
 }
 
+// What has been announced to screen readers, while it lives: with Qt 6.8 by
+// announcement events, before by notifications that show.
+class AnnouncementSpy {
+public:
+    AnnouncementSpy()
+    {
+        s_said.clear();
+        m_previous = QAccessible::installUpdateHandler(&AnnouncementSpy::collect);
+    }
+    ~AnnouncementSpy() { QAccessible::installUpdateHandler(m_previous); }
+    const QStringList &said() const { return s_said; }
+
+private:
+    static void collect(QAccessibleEvent *event)
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        if (event->type() == QAccessible::Announcement)
+            s_said << static_cast<QAccessibleAnnouncementEvent *>(event)->message();
+#else
+        QAccessibleInterface *shown = event->accessibleInterface();
+        if (event->type() == QAccessible::ObjectShow && shown
+            && shown->role() == QAccessible::Notification)
+            s_said << shown->text(QAccessible::Name);
+#endif
+    }
+
+    static inline QStringList s_said;
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
 } // namespace
 
 // What a screen reader is told about the main window's controls.
@@ -81,6 +113,10 @@ private slots:
     void textLookupsBeyondTheText();
     void textIsOneAttributeRun_data();
     void textIsOneAttributeRun();
+    void everyLineEditIsOneAttributeRun_data();
+    void everyLineEditIsOneAttributeRun();
+    void chosenPathIsAnnounced_data();
+    void chosenPathIsAnnounced();
     void toolsCannotWriteIntoPathFields();
     void actionsDoWhatClicksDo_data();
     void actionsDoWhatClicksDo();
@@ -383,6 +419,129 @@ void TestAccessibility::textIsOneAttributeRun()
         QCOMPARE(field->attributes(offset, &start, &end), QString());
         QCOMPARE(std::pair(start, end), std::pair(0, int(text.size())));
     }
+}
+
+void TestAccessibility::everyLineEditIsOneAttributeRun_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("the path fields") << "window";
+    QTest::newRow("the Open dialog") << "Open dialog";
+    QTest::newRow("the Save dialog") << "Save dialog";
+}
+
+// Qt's own line edits too, such as the name field of a file dialog, which a
+// reader otherwise reads a character short ("short.wa").
+void TestAccessibility::everyLineEditIsOneAttributeRun()
+{
+    QFETCH(QString, where);
+    TForm1 form;
+    QVERIFY(showWindow(form));
+    const QString text = QStringLiteral("/home/someone/short.wav");
+    QStringList faults;
+    int fields = 0;
+    const auto check = [&](QWidget *within) {
+        const auto edits = within->findChildren<QLineEdit *>();
+        for (QLineEdit *edit : edits) {
+            ++fields;
+            edit->setText(text);
+            QAccessibleTextInterface *reading = accessible(edit)->textInterface();
+            if (!reading) {
+                faults << edit->objectName() + QStringLiteral(" has no text interface");
+                continue;
+            }
+            const int length = reading->characterCount();
+            for (int offset : {0, length / 2, length}) {
+                int start = -1;
+                int end = -1;
+                reading->attributes(offset, &start, &end);
+                if (start != 0 || end != length || length != text.size())
+                    faults << QStringLiteral("%1 at %2: %3 to %4 of %5")
+                                  .arg(edit->objectName())
+                                  .arg(offset)
+                                  .arg(start)
+                                  .arg(end)
+                                  .arg(length);
+            }
+        }
+    };
+    if (where == QLatin1String("window")) {
+        check(&form);
+    } else {
+        const auto answer = whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            check(dialog);
+            dialog->reject();
+        });
+        where == QLatin1String("Open dialog") ? form.Edit1Click() : form.Edit2Click();
+    }
+    QVERIFY(fields > 0);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+void TestAccessibility::chosenPathIsAnnounced_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("said"); // empty: nothing
+    const QString chosen = m_elsewhere.filePath(QStringLiteral("ring.wav"));
+    const QString input = m_elsewhere.filePath(QStringLiteral("voice.wav"));
+    QTest::newRow("an input chosen") << "Open dialog"
+                                     << "Input: " + input;
+    QTest::newRow("an output chosen") << "Save dialog"
+                                      << "Output: " + chosen;
+    QTest::newRow("the input chosen as output") << "Save dialog, the input"
+                                                << "Output: empty";
+    QTest::newRow("the input as output at Convert") << "Convert"
+                                                    << "Output: empty";
+    QTest::newRow("a dialog cancelled") << "Save dialog, cancelled"
+                                        << "";
+}
+
+// After a dialog the focus comes back to where it was, which may not be the
+// field; what the field holds now is said once all the same.
+void TestAccessibility::chosenPathIsAnnounced()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, said);
+    const QString input = m_elsewhere.filePath(QStringLiteral("voice.wav"));
+    const QString chosen = m_elsewhere.filePath(QStringLiteral("ring.wav"));
+    QVERIFY(writeFile(input, "RIFF"));
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs Qt's bridge to screen readers, which runs on X");
+    QTRY_VERIFY(QAccessible::isActive());
+    const AnnouncementSpy spy;
+    TForm1 form;
+    form.Edit1->setText(input);
+    QVERIFY(showWindow(form));
+    // On an X server without a window manager the window asks itself.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    const auto box = confirmNextBox();
+    const auto answer = whenModal<QFileDialog>([&](QFileDialog *dialog) {
+        if (how.endsWith(QLatin1String("cancelled"))) {
+            dialog->reject();
+            return;
+        }
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setText(how == QLatin1String("Save dialog") ? chosen : input);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    if (how == QLatin1String("Convert")) {
+        form.Edit2->setText(input);
+        form.Button1Click();
+    } else if (how.startsWith(QLatin1String("Open dialog"))) {
+        form.Edit1Click();
+    } else {
+        form.Edit2Click();
+    }
+    QCOMPARE(box->shown, said == QLatin1String("Output: empty"));
+    if (said.isEmpty()) {
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.said(), QStringList());
+        return;
+    }
+    QTRY_VERIFY(!spy.said().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.said(), QStringList{said});
 }
 
 // A path comes only from its dialog, whatever an assistive tool asks.

@@ -8,10 +8,49 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
-// Our own texts in the language of the system's locale, the form's texts as
-// the form gives them in every language. ctest runs each case under the
-// locale it names.
+namespace {
+
+// The first text counting with %n in a catalogue, and its singular there.
+struct Plural {
+    QString context;
+    QString source;
+    QString one;
+};
+
+Plural firstPlural(const QString &catalogue)
+{
+    QFile file(catalogue);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&file);
+    Plural found;
+    bool counting = false;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (!xml.isStartElement())
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("name"))
+            found.context = xml.readElementText();
+        else if (name == QLatin1String("message"))
+            counting = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+        else if (name == QLatin1String("source") && counting)
+            found.source = xml.readElementText();
+        else if (name == QLatin1String("numerusform") && counting) {
+            found.one = xml.readElementText();
+            return found;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// Our own texts in the first of the user's languages we have them in, else
+// English, numbers formatted as that language writes them, the form's texts
+// as the form gives them in every language. ctest runs each case under the
+// locale it names: LANG alone, LANGUAGE alone, or the C locale.
 class TestLanguage : public QObject {
     Q_OBJECT
 
@@ -20,13 +59,13 @@ private slots:
     void english();
 
 private:
-    void speaks(const QString &language, const QString &outcome, const QString &close,
-                const QString &cancel);
+    void speaks(const QString &language, const QString &number, const QString &outcome,
+                const QString &close, const QString &cancel);
 };
 
 void TestLanguage::german()
 {
-    speaks(QStringLiteral("de"),
+    speaks(QStringLiteral("de"), QStringLiteral("1.200,5"),
            QStringLiteral("SoX ist mit dem Exit-Status 3 gescheitert; es wurde keine Datei "
                           "geschrieben."),
            QStringLiteral("Schließen"), QStringLiteral("Abbrechen"));
@@ -34,19 +73,26 @@ void TestLanguage::german()
 
 void TestLanguage::english()
 {
-    speaks(QStringLiteral("en"),
+    speaks(QStringLiteral("en"), QStringLiteral("1,200.5"),
            QStringLiteral("SoX failed with exit status 3; no file was written."),
            QStringLiteral("Close"), QStringLiteral("Cancel"));
 }
 
 // A failed run's outcome line and console button, and Qt's own texts, in the
 // language; the form's captions, warning and information box as they are.
-void TestLanguage::speaks(const QString &language, const QString &outcome, const QString &close,
-                          const QString &cancel)
+void TestLanguage::speaks(const QString &language, const QString &number, const QString &outcome,
+                          const QString &close, const QString &cancel)
 {
-    QVERIFY2(QLocale::system().uiLanguages().value(0).startsWith(language),
-             qPrintable(QStringLiteral("needs a system locale of language %1, as ctest sets it")
-                            .arg(language)));
+    QCOMPARE(QLocale().name().left(2), language);
+    QCOMPARE(QLocale().toString(1200.5, 'f', 1), number);
+    // The catalogue's plural forms apply, in English as well.
+    const Plural plural = firstPlural(
+        QFINDTESTDATA(QStringLiteral("../../translations/wavoria_%1.ts").arg(language)));
+    QVERIFY(!plural.source.isEmpty());
+    QCOMPARE(QCoreApplication::translate(qPrintable(plural.context), qPrintable(plural.source),
+                                         nullptr, 1),
+             QString(plural.one).replace(QStringLiteral("%n"), QStringLiteral("1")));
+
     QTemporaryDir start;
     const QDir dir(start.path());
     QVERIFY(placeSox(start.path(), QStringLiteral("exit 3")));

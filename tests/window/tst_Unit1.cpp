@@ -59,6 +59,27 @@ DialogWatch answerFileDialog(const QString &typed)
     return watch;
 }
 
+// Whether a completion list was still up when the watched dialog went.
+class PopupAtHide : public QObject {
+public:
+    explicit PopupAtHide(QWidget *popup)
+        : m_popup(popup)
+    {
+    }
+    bool stillUp = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && m_popup && m_popup->isVisible())
+            stillUp = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_popup;
+};
+
 } // namespace
 
 class TestUnit1 : public QObject {
@@ -89,6 +110,9 @@ private slots:
     void keysOfDisabledControlsDoNothing();
     void dialogsGiveTheKeyboardBack_data();
     void dialogsGiveTheKeyboardBack();
+    void keysPressTheFocusedButton_data();
+    void keysPressTheFocusedButton();
+    void pathFieldHandlersDropEveryCharacter();
 
 private:
     QTemporaryDir m_dir;
@@ -100,14 +124,16 @@ void TestUnit1::formDescription_data()
     QTest::addColumn<QByteArray>("className");
     QTest::addColumn<QRect>("geometry"); // width -1: sized to its text
     QTest::addColumn<QString>("caption");
+    // The family drawn: the form's Windows fonts, "MS Sans Serif" and "Courier
+    // New", in the metric-compatible ones that stand in for them.
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("fontHeight");
     QTest::addColumn<bool>("bold");
 
-    const QString sans = QStringLiteral("MS Sans Serif");
+    const QString sans = QStringLiteral("Liberation Sans");
     QTest::newRow("heading") << "Label1" << QByteArray("TLabel") << QRect(19, 7, -1, -1)
                              << "Wavoria für Siemens CX65"
-                             << "Courier New" << -13 << true;
+                             << "Liberation Mono" << -13 << true;
     QTest::newRow("input label") << "Label2" << QByteArray("TLabel") << QRect(103, 31, -1, -1)
                                  << "Input" << sans << -11 << false;
     QTest::newRow("output label") << "Label3" << QByteArray("TLabel") << QRect(99, 79, -1, -1)
@@ -147,14 +173,11 @@ void TestUnit1::formDescription()
     else
         QCOMPARE(widget->size(), widget->sizeHint());
     QCOMPARE(widget->property("text").toString(), caption);
-    QCOMPARE(widget->font().family(), family);
+    // Named alone and as installed, so that no alias is looked up on the way.
+    QCOMPARE(widget->font().families(), QStringList{family});
+    QCOMPARE(QFontInfo(widget->font()).family(), family);
     QCOMPARE(widget->font().pixelSize(), -fontHeight);
     QCOMPARE(widget->font().bold(), bold);
-    // The Windows fonts the layout was made for are stood in for by
-    // metric-compatible ones.
-    const QString shown = QFontInfo(widget->font()).family();
-    QCOMPARE(shown, family == QLatin1String("MS Sans Serif") ? QStringLiteral("Liberation Sans")
-                                                             : QStringLiteral("Liberation Mono"));
 }
 
 void TestUnit1::windowIsFixedDialog()
@@ -175,6 +198,8 @@ void TestUnit1::windowIsFixedDialog()
     QVERIFY(!form.RadioButton1->isChecked());
     QCOMPARE(form.Edit1->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(form.Edit2->cursor().shape(), Qt::ArrowCursor);
+    // The program's own icon, carried, since it is not installed here.
+    QVERIFY(!form.windowIcon().pixmap(32).isNull());
 }
 
 void TestUnit1::captionsFit_data()
@@ -638,6 +663,7 @@ void TestUnit1::dialogsGiveTheKeyboardBack()
     // Twice: a dialog that has been used before closes as cleanly.
     for (int use = 1; use <= 2; ++use) {
         bool answered = false;
+        std::unique_ptr<PopupAtHide> popupAtHide;
         const auto answer = whenModal<QFileDialog>([&](QFileDialog *dialog) {
             QWindow *window = dialog->windowHandle();
             if (how == QLatin1String("Escape")) {
@@ -670,6 +696,8 @@ void TestUnit1::dialogsGiveTheKeyboardBack()
             const QCompleter *completer =
                 dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->completer();
             answered = QTest::qWaitFor([completer] { return completer->popup()->isVisible(); });
+            popupAtHide = std::make_unique<PopupAtHide>(completer->popup());
+            dialog->installEventFilter(popupAtHide.get());
             QTest::keyClick(window, Qt::Key_Return);
         });
         if (output)
@@ -678,6 +706,9 @@ void TestUnit1::dialogsGiveTheKeyboardBack()
             QTest::keySequence(form.windowHandle(), QKeySequence::Open);
         QVERIFY2(answered, qPrintable(QStringLiteral("use %1").arg(use)));
         QCOMPARE(field->text(), expected);
+        // The list goes before the dialog, not after it, with the keyboard.
+        if (popupAtHide)
+            QVERIFY(!popupAtHide->stillUp);
 
         QTRY_VERIFY(form.isActiveWindow());
         QCOMPARE(QApplication::focusWidget(), focus);
@@ -688,6 +719,66 @@ void TestUnit1::dialogsGiveTheKeyboardBack()
     const auto next = closeNextDialog();
     QTest::keySequence(form.windowHandle(), QKeySequence::Save);
     QCOMPARE(*next.opened, QStringLiteral("Save dialog"));
+}
+
+void TestUnit1::keysPressTheFocusedButton_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("held"); // an auto-repeated press, as of a key held down
+    QTest::addColumn<bool>("presses");
+
+    QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers() << false << true;
+    QTest::newRow("Enter on the keypad")
+        << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << true;
+    QTest::newRow("Space") << Qt::Key_Space << Qt::KeyboardModifiers() << false << true;
+    QTest::newRow("Return held down, repeating")
+        << Qt::Key_Return << Qt::KeyboardModifiers() << true << false;
+    QTest::newRow("Ctrl+Return") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                 << false << false;
+}
+
+// As the old desktop does: Return presses the focused button, not only Space.
+// With both fields empty, a press shows the same-file warning.
+void TestUnit1::keysPressTheFocusedButton()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, held);
+    QFETCH(bool, presses);
+    TForm1 form;
+    QVERIFY(showActiveWindow(form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.Button1);
+
+    const auto box = confirmNextBox();
+    if (held) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, QStringLiteral("\r"), true);
+        QApplication::sendEvent(form.Button1, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, QStringLiteral("\r"), true);
+        QApplication::sendEvent(form.Button1, &release);
+    } else {
+        QTest::keyClick(form.Button1, key, modifiers);
+    }
+    QCOMPARE(box->shown, presses);
+    if (presses)
+        QCOMPARE(box->text, SameFileWarning);
+}
+
+// The form's own key handlers drop every character, Backspace included, even
+// from a field that is not read-only.
+void TestUnit1::pathFieldHandlersDropEveryCharacter()
+{
+    TForm1 form;
+    QVERIFY(showActiveWindow(form));
+    const QString path = QStringLiteral("/music/song.wav");
+    for (TEdit *field : {form.Edit1, form.Edit2}) {
+        field->setReadOnly(false);
+        field->setText(path);
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("x/y"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), path);
+    }
 }
 
 WAVORIA_TEST_MAIN(TestUnit1)

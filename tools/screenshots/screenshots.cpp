@@ -4,6 +4,7 @@
 // own windows; scripts/screenshots runs it on an X server.
 #include "ConsoleWindow.h"
 #include "Unit1.h"
+#include "Wavoria.h"
 #include "vcl/TApplication.h"
 
 #include <QDir>
@@ -43,6 +44,8 @@ int main(int argc, char *argv[])
     const QDir pictures(arguments.at(4));
 
     application.Initialize();
+    Wavoria::Identify(application);
+    application.SetTitle(QStringLiteral("Wavoria"));
     // A blinking caret would be in some pictures and not in others.
     QGuiApplication::styleHints()->setCursorFlashTime(0);
     application.CreateForm(Form1);

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Wavoria.h"
+
+#include "WavoriaConfig.h"
+#include "vcl/TApplication.h"
+#include "vcl/TFont.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLocale>
+#include <QTranslator>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <langinfo.h>
+
+namespace {
+
+// Qt needs a UTF-8 codeset. Under the C locale, which a session without LANG
+// has, Qt 6.8 switches the character type to C.UTF-8 itself and warns of it
+// on every start; here it is switched before Qt looks. Any other locale Qt
+// is left to mend, and to say so.
+void useUtf8Codeset()
+{
+    if (!qEnvironmentVariableIsEmpty("LC_ALL"))
+        return;
+    const char *current = std::setlocale(LC_CTYPE, "");
+    const bool plain = !current || !std::strcmp(current, "C") || !std::strcmp(current, "POSIX");
+    const char *codeset = nl_langinfo(CODESET);
+    const bool utf8 = !std::strcmp(codeset, "UTF-8") || !std::strcmp(codeset, "utf8");
+    if (plain && !utf8 && std::setlocale(LC_CTYPE, "C.UTF-8"))
+        qputenv("LC_CTYPE", "C.UTF-8");
+    std::setlocale(LC_CTYPE, "C");
+}
+
+} // namespace
+
+bool Wavoria::PrepareStart()
+{
+    // Qt would abort, advising a reinstallation.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        static const char *const sentence =
+            QT_TRANSLATE_NOOP("Wavoria", "Wavoria needs a graphical desktop: no display was found");
+        QTranslator translator;
+        QString said = QString::fromUtf8(sentence);
+        if (translator.load(QLocale::system(), QStringLiteral("wavoria"), QStringLiteral("_"),
+                            QStringLiteral(":/i18n"))) {
+            const QString translated = translator.translate("Wavoria", sentence);
+            if (!translated.isEmpty())
+                said = translated;
+        }
+        std::fprintf(stderr, "%s\n", said.toLocal8Bit().constData());
+        return false;
+    }
+    useUtf8Codeset();
+    return true;
+}
+
+void Wavoria::Identify(TApplication &application)
+{
+    // The desktop file name lets Wayland compositors and docks match the
+    // window to the installed entry.
+    QCoreApplication::setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.wavoria.wavoria"));
+    // The installed icon, which the desktop's theme may restyle, or the one
+    // the program carries where it is not installed.
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("org.wavoria.wavoria"),
+                         QIcon(QStringLiteral(":/icons/org.wavoria.wavoria.svg"))));
+    // The form is laid out for Windows fonts; these are metric-compatible, so
+    // every caption keeps the room the layout gives it.
+    TFont::SetStandIn(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    TFont::SetStandIn(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    // The catalogues the program carries, which the build puts there.
+    application.LoadTranslations(QStringLiteral(":/i18n"));
+}
