@@ -273,9 +273,9 @@ void benchStartup()
     // program's main (the same libraries as wavoria), the floor is linked
     // against Qt Widgets alone. PSS shares libraries out among every process
     // that maps them, this one included; RSS compares across runs too.
-    std::printf("  program: %s %s; floors: %s, and %s %s\n", qPrintable(QFileInfo(self).fileName()),
-                ProgramArgument, FloorExecutable, FloorExecutable,
-                ChildReport::DefaultFontArgument);
+    std::printf("  program: %s %s; floors: %s, and\n  %s %s\n",
+                qPrintable(QFileInfo(self).fileName()), ProgramArgument, FloorExecutable,
+                FloorExecutable, ChildReport::DefaultFontArgument);
     std::printf("    %-26s %9s %9s %7s  %-22s  %s\n", "", "program", "floor", "ratio",
                 "round ratio [range]", "aim");
     const Figures &program = startup[0].figures;
@@ -354,7 +354,8 @@ void runSox(const QString &sox, const QStringList &arguments)
                       QString::fromLocal8Bit(process.readAll())));
 }
 
-// A sine sound of the length, 16-bit, at the rate and with the channels.
+// A sound of the length, 16-bit, at the rate: a sine tone in each of one or
+// two channels.
 void makeInput(const QString &sox, const QString &path, double seconds, int rate = 44100,
                int channels = 2)
 {
@@ -1088,7 +1089,7 @@ void benchHeader()
     const QTemporaryDir directory;
     if (!directory.isValid())
         fail(QStringLiteral("no temporary directory: %1").arg(directory.errorString()));
-    std::printf("\nThe WAV header reader on a file of empty chunks between its format and a second "
+    std::printf("The WAV header reader on a file of empty chunks between its format and a second "
                 "of\nsound, read from the page cache; medians [ranges] of %d reads\n",
                 HeaderReads);
     std::printf("  %12s %8s %-24s %-52s %s\n", "chunks", "file MB", "read ms", "what it found",
@@ -1125,7 +1126,7 @@ void benchHeader()
     }
     const qint64 biggest = HeaderChunks[std::size(HeaderChunks) - 1];
     std::printf("  (a walk at the pace of the %lld-chunk file would take %.0f ms for %lld "
-                "chunks)\n",
+                "chunks)\n\n",
                 static_cast<long long>(HeaderChunks[0]), perChunkMs * double(biggest),
                 static_cast<long long>(biggest));
     std::fflush(stdout);
