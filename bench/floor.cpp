@@ -4,7 +4,7 @@
 // fonts, under its title and size, and nothing else: no style of ours, no
 // translations, no signal handling, no file dialogs. Started with
 // DefaultFontArgument, it draws every control in the toolkit's default font
-// instead, which is as fast as a window with these controls can start.
+// instead, so that what finding the form's fonts costs shows on its own.
 
 #include "ChildReport.h"
 
