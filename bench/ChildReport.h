@@ -27,5 +27,8 @@ void reportWhenShown(QWidget *window);
 
 constexpr char IdleArgument[] = "--idle";
 constexpr int IdleMs = 1000;
+// Makes the floor window draw in the toolkit's default font rather than the
+// program's.
+constexpr char DefaultFontArgument[] = "--default-font";
 
 } // namespace ChildReport

@@ -2,11 +2,14 @@
 // The floor the program's start-up and memory are measured against: a plain Qt
 // Widgets window with the main window's controls, at their places, in their
 // fonts, under its title and size, and nothing else: no style of ours, no
-// translations, no signal handling, no file dialogs.
+// translations, no signal handling, no file dialogs. Started with
+// DefaultFontArgument, it draws every control in the toolkit's default font
+// instead, so that what finding the form's fonts costs shows on its own.
 
 #include "ChildReport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +19,8 @@
 
 namespace {
 
-// Family, bold and pixel height, as the form description gives them.
+// Family, bold and pixel height, as the form description gives them, its
+// Windows fonts named by the metric-compatible ones the program draws them in.
 QFont formFont(const char *family, bool bold, int pixels)
 {
     QFont font(QString::fromLatin1(family));
@@ -39,17 +43,14 @@ Control *place(QWidget *window, const char *text, int x, int y, int width, int h
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    // The program renders the form's Windows fonts in these metric-compatible
-    // ones; fontconfig alone would pick others.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
-
+    const bool formFonts = !QCoreApplication::arguments().contains(
+        QString::fromLatin1(ChildReport::DefaultFontArgument));
     QWidget window;
     window.setWindowTitle(QStringLiteral("Wavoria"));
-    window.setFont(formFont("MS Sans Serif", false, 11));
+    if (formFonts)
+        window.setFont(formFont("Liberation Sans", false, 11));
     window.setGeometry(230, 163, 231, 175);
-    place<QLabel>(&window, "Wavoria für Siemens CX65", 19, 7, 192, 16)
-        ->setFont(formFont("Courier New", true, 13));
+    auto *title = place<QLabel>(&window, "Wavoria für Siemens CX65", 19, 7, 192, 16);
     place<QLineEdit>(&window, "", 19, 47, 193, 21)->setReadOnly(true);
     place<QLineEdit>(&window, "", 19, 95, 193, 21)->setReadOnly(true);
     place<QRadioButton>(&window, "8.000 kHz", 35, 122, 73, 17);
@@ -57,7 +58,11 @@ int main(int argc, char *argv[])
     place<QPushButton>(&window, "Convert", 35, 143, 161, 19);
     place<QLabel>(&window, "Input", 103, 31, 24, 13);
     place<QLabel>(&window, "Output", 99, 79, 32, 13);
-    place<QLabel>(&window, "?", 216, 152, 11, 20)->setFont(formFont("MS Sans Serif", true, 16));
+    auto *help = place<QLabel>(&window, "?", 216, 152, 11, 20);
+    if (formFonts) {
+        title->setFont(formFont("Liberation Mono", true, 13));
+        help->setFont(formFont("Liberation Sans", true, 16));
+    }
 
     ChildReport::reportWhenShown(&window);
     window.show();

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's start-up and idle memory against a plain Qt window with the
+// The program's start-up and idle memory against plain Qt windows with the
 // same controls, and Convert against SoX run alone on the same files: how long
-// a whole run takes, what it adds before and after SoX, and how long the
-// window's event loop stalls meanwhile; and Convert beside many files against
-// Convert into an empty folder.
+// a whole run takes, also set against each run's own SoX CPU time, what it
+// adds before and after SoX, what the window spends while SoX runs, and how
+// long the window's event loop stalls meanwhile; Convert beside SoX's output
+// flooding, beside many files against an empty folder, and the bytes it writes
+// into a target with other links; and the WAV header reader on a file of
+// millions of chunks.
 
 #include "ChildReport.h"
 #include "ConsoleWindow.h"
 #include "Unit1.h"
+#include "Wavoria.h"
 #include "conversion/SoxCommand.h"
 #include "conversion/SoxConversion.h"
+#include "conversion/WavFormat.h"
 #include "vcl/TApplication.h"
 
 #include <QDialog>
@@ -22,31 +27,36 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <optional>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 // Given as the first argument, makes the bench be the program for one start-up.
 constexpr char ProgramArgument[] = "--program-child";
 constexpr char FloorExecutable[] = "wavoria_bench_floor";
-// Launches of each, after one pair that fills the caches and is not counted:
+// Launches of each, after one round that fills the caches and is not counted:
 // many that end at once for the start-up, whose launches vary by tens of
-// percent, and a few that idle for the memory, which hardly varies.
+// percent, and fewer that idle for the memory, which hardly varies.
 constexpr int StartupLaunches = 200;
-constexpr int MemoryLaunches = 10;
+constexpr int MemoryLaunches = 30;
 constexpr int ChildTimeoutMs = 30000;
-constexpr int Rate = 16000;
 constexpr int ExposeTimeoutMs = 10000;
 constexpr int SettleMs = 100;
 constexpr int DialogPollMs = 10;
@@ -54,18 +64,6 @@ constexpr int DialogPollMs = 10;
 constexpr double StartupAim = 1.05;
 constexpr double MemoryAim = 1.05;
 constexpr double GapAimMs = 16;
-
-struct Input {
-    const char *label;
-    int seconds;
-    int pairs;
-    double aim;
-    // The event loop is watched on the long runs only: the watch wakes the
-    // program every millisecond, which the short runs would feel the most.
-    bool watchGaps;
-};
-
-constexpr Input Inputs[] = {{"30 s", 30, 15, 1.02, false}, {"10 min", 600, 7, 1.01, true}};
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -87,9 +85,77 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// A median with its range, as "1.234 [1.100-1.400]", in a field of the width.
+QByteArray spread(const std::vector<double> &values, int decimals, int width = 0)
+{
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    const QString text = QStringLiteral("%1 [%2-%3]")
+                             .arg(median(values), 0, 'f', decimals)
+                             .arg(values.empty() ? 0 : *lowest, 0, 'f', decimals)
+                             .arg(values.empty() ? 0 : *highest, 0, 'f', decimals);
+    return text.leftJustified(width).toLatin1();
+}
+
 const char *verdict(double value, double aim)
 {
     return value <= aim ? "met" : "MISSED";
+}
+
+double clockMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The CPU time of this process, all its threads, and of the window's thread
+// alone, which must be the calling one.
+double processCpuMs()
+{
+    return clockMs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double windowCpuMs()
+{
+    return clockMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// The CPU time of the children that have ended and been waited for: SoX,
+// once its run is over.
+double childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &time) {
+        return time.tv_sec * 1e3 + time.tv_usec / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// What this process, and the children it has waited for, wrote: the bytes
+// sent towards the drive, and the bytes handed to write calls of any kind.
+struct Written {
+    qint64 storage = 0;
+    qint64 handed = 0;
+
+    Written operator-(const Written &earlier) const
+    {
+        return {storage - earlier.storage, handed - earlier.handed};
+    }
+};
+
+Written written()
+{
+    const qint64 storage = ChildReport::procField("/proc/self/io", "write_bytes:");
+    const qint64 handed = ChildReport::procField("/proc/self/io", "wchar:");
+    if (storage < 0 || handed < 0)
+        fail(QStringLiteral("this system does not count the bytes a process writes"));
+    return {storage, handed};
+}
+
+void selectRate(int rate)
+{
+    (rate == 8000 ? Form1->RadioButton1 : Form1->RadioButton2)->setChecked(true);
 }
 
 // The program's main up to its event loop, as it runs it, with the report of
@@ -99,6 +165,8 @@ int programChild(int argc, char *argv[])
     TApplication application(argc, argv);
     try {
         application.Initialize();
+        Wavoria::Identify(application);
+        application.SetTitle(QStringLiteral("Wavoria"));
         application.CreateForm(Form1);
         ChildReport::reportWhenShown(Form1);
         application.Run();
@@ -145,16 +213,23 @@ struct Figures {
     }
 };
 
-void printRow(const char *what, const char *unit, const std::vector<double> &program,
+std::vector<double> pairRatios(const std::vector<double> &program, const std::vector<double> &floor)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < program.size() && i < floor.size(); ++i)
+        ratios.push_back(program[i] / floor[i]);
+    return ratios;
+}
+
+void printRow(const char *what, const std::vector<double> &program,
               const std::vector<double> &floor, double aim)
 {
     const double ratio = median(program) / median(floor);
+    std::printf("    %-26s %9.1f %9.1f %7.3f  %s", what, median(program), median(floor), ratio,
+                spread(pairRatios(program, floor), 3, 22).constData());
     if (aim > 0)
-        std::printf("  %-22s %10.1f %10.1f %3s %8.3f  aim <= %.2f  %s\n", what, median(program),
-                    median(floor), unit, ratio, aim, verdict(ratio, aim));
-    else
-        std::printf("  %-22s %10.1f %10.1f %3s %8.3f\n", what, median(program), median(floor), unit,
-                    ratio);
+        std::printf("  <= %.2f  %s", aim, verdict(ratio, aim));
+    std::printf("\n");
 }
 
 void benchStartup()
@@ -165,52 +240,61 @@ void benchStartup()
         QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(FloorExecutable);
     if (!QFileInfo(floor).isExecutable())
         fail(QStringLiteral("no floor program at %1").arg(floor));
+    const QStringList defaultFont{QString::fromLatin1(ChildReport::DefaultFontArgument)};
 
-    // The first pair only fills the caches; then the two alternate, each going
-    // first in every other pair, so that neither always starts on the heels
-    // of the other.
-    const auto alternate = [&](int launches, const QStringList &extra, Figures &program,
-                               Figures &plain) {
-        for (int i = 0; i < launches; ++i) {
-            if (i % 2) {
-                plain.add(launch(floor, extra));
-                program.add(launch(self, programArguments + extra));
-            } else {
-                program.add(launch(self, programArguments + extra));
-                plain.add(launch(floor, extra));
+    // The program and the two floors take turns, each going first in every
+    // third round, so that none always starts on the heels of another.
+    struct Contender {
+        QString executable;
+        QStringList arguments;
+        Figures figures;
+    };
+    const auto alternate = [](int rounds, const QStringList &extra, Contender *contenders,
+                              int count) {
+        for (int i = 0; i < rounds; ++i) {
+            for (int j = 0; j < count; ++j) {
+                Contender &next = contenders[(i + j) % count];
+                next.figures.add(launch(next.executable, next.arguments + extra));
             }
         }
     };
-    launch(self, programArguments);
-    launch(floor, {});
-    Figures program;
-    Figures plain;
-    alternate(StartupLaunches, {}, program, plain);
-    Figures idleProgram;
-    Figures idlePlain;
-    alternate(MemoryLaunches, {QString::fromLatin1(ChildReport::IdleArgument)}, idleProgram,
-              idlePlain);
+    Contender startup[] = {{self, programArguments, {}}, {floor, {}, {}}, {floor, defaultFont, {}}};
+    Contender idle[] = {{self, programArguments, {}}, {floor, {}, {}}, {floor, defaultFont, {}}};
+    // The first round only fills the caches.
+    for (const Contender &contender : startup)
+        launch(contender.executable, contender.arguments);
+    alternate(StartupLaunches, {}, startup, 3);
+    alternate(MemoryLaunches, {QString::fromLatin1(ChildReport::IdleArgument)}, idle, 3);
 
-    std::printf("Start-up and idle memory against a plain Qt window (%s), medians of %d "
-                "launches each, and of %d for the memory\n",
+    std::printf("Start-up and idle memory against a plain Qt window with the same controls (%s):\n"
+                "the program and two floors in turns, %d launches each to the first expose and %d "
+                "that\nidle for the memory; medians, and the ratios of the launches of one round "
+                "[range]\n",
                 qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")), StartupLaunches,
                 MemoryLaunches);
-    // Both are fresh processes: the program is this binary run as the
+    // All are fresh processes: the program is this binary run as the
     // program's main (the same libraries as wavoria), the floor is linked
     // against Qt Widgets alone. PSS shares libraries out among every process
-    // that maps them, this one included, so only RSS compares across runs.
-    std::printf("  program: %s %s; floor: %s\n", qPrintable(QFileInfo(self).fileName()),
-                ProgramArgument, FloorExecutable);
-    std::printf("  %-22s %10s %10s %3s %8s\n", "", "program", "floor", "", "ratio");
-    printRow("spawn to first expose", "ms", program.startup, plain.startup, StartupAim);
-    printRow("RSS after 1 s idle", "kB", idleProgram.rss, idlePlain.rss, MemoryAim);
-    printRow("PSS after 1 s idle", "kB", idleProgram.pss, idlePlain.pss, 0);
-    const auto [fastest, slowest] =
-        std::minmax_element(program.startup.begin(), program.startup.end());
-    const auto [floorFastest, floorSlowest] =
-        std::minmax_element(plain.startup.begin(), plain.startup.end());
-    std::printf("  start-up ranges: program %.1f-%.1f ms, floor %.1f-%.1f ms\n\n", *fastest,
-                *slowest, *floorFastest, *floorSlowest);
+    // that maps them, this one included; RSS compares across runs too.
+    std::printf("  program: %s %s; floors: %s, and\n  %s %s\n",
+                qPrintable(QFileInfo(self).fileName()), ProgramArgument, FloorExecutable,
+                FloorExecutable, ChildReport::DefaultFontArgument);
+    std::printf("    %-26s %9s %9s %7s  %-22s  %s\n", "", "program", "floor", "ratio",
+                "round ratio [range]", "aim");
+    const Figures &program = startup[0].figures;
+    std::printf("  floor in the toolkit's default font\n");
+    printRow("spawn to first expose, ms", program.startup, startup[2].figures.startup, StartupAim);
+    printRow("PSS after 1 s idle, kB", idle[0].figures.pss, idle[2].figures.pss, MemoryAim);
+    printRow("RSS after 1 s idle, kB", idle[0].figures.rss, idle[2].figures.rss, 0);
+    std::printf("  floor in the program's fonts\n");
+    printRow("spawn to first expose, ms", program.startup, startup[1].figures.startup, StartupAim);
+    printRow("PSS after 1 s idle, kB", idle[0].figures.pss, idle[1].figures.pss, 0);
+    printRow("RSS after 1 s idle, kB", idle[0].figures.rss, idle[1].figures.rss, MemoryAim);
+    std::printf("  start-up ms: program %s, floor in the default font %s, in the program's "
+                "fonts %s\n\n",
+                spread(program.startup, 1).constData(),
+                spread(startup[2].figures.startup, 1).constData(),
+                spread(startup[1].figures.startup, 1).constData());
     std::fflush(stdout);
 }
 
@@ -273,6 +357,22 @@ void runSox(const QString &sox, const QStringList &arguments)
                       QString::fromLocal8Bit(process.readAll())));
 }
 
+// A sound of the length, 16-bit, at the rate: a sine tone in each of one or
+// two channels.
+void makeInput(const QString &sox, const QString &path, double seconds, int rate = 44100,
+               int channels = 2)
+{
+    QStringList arguments{QStringLiteral("-n"),      QStringLiteral("-r"),
+                          QString::number(rate),     QStringLiteral("-c"),
+                          QString::number(channels), QStringLiteral("-b"),
+                          QStringLiteral("16"),      path,
+                          QStringLiteral("synth"),   QString::number(seconds),
+                          QStringLiteral("sine"),    QStringLiteral("440")};
+    if (channels == 2)
+        arguments << QStringLiteral("sine") << QStringLiteral("660");
+    runSox(sox, arguments);
+}
+
 void requireOutput(const QString &output, const QString &what, const QString &messages)
 {
     const QFileInfo file(output);
@@ -293,21 +393,49 @@ void settle(const QString &output)
 }
 
 struct ConvertRun {
+    // Wall times: the whole run, from the click until finished, and its parts
+    // before SoX starts and after it ends.
     double totalMs;
     double toSoxStartMs;
     double afterSoxEndMs;
     double longestGapMs;
+    // The program's CPU time, all its threads, over the same parts, and from
+    // finished until it has idled after the run.
+    double cpuBeforeSoxMs;
+    double cpuAfterSoxMs;
+    double cpuAfterFinishedMs;
+    // What the window's thread spent while SoX ran: reading SoX's output and
+    // showing its progress, as nothing else runs there meanwhile.
+    double windowCpuWhileSoxMs;
+    int progressUpdates;
+    // SoX's own CPU time, user and system.
+    double soxCpuMs;
+    // Counted only when asked for: what the program and SoX wrote.
+    Written written;
+};
+
+struct ConvertWatch {
+    // The event loop is watched on some runs only: the watch wakes the
+    // program every millisecond, which the others would feel.
+    bool gaps = false;
+    bool written = false;
 };
 
 // One whole run, from the click until the conversion has finished, with the
 // target renamed into place.
-ConvertRun timeConvert(const QString &output, bool watchGaps)
+ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
 {
     QEventLoop loop;
     QElapsedTimer clock;
     qint64 soxStarted = -1;
     qint64 soxEnded = -1;
     qint64 finished = -1;
+    double cpuSoxStarted = 0;
+    double cpuSoxEnded = 0;
+    double cpuFinished = 0;
+    double windowSoxStarted = 0;
+    double windowSoxEnded = 0;
+    int progressUpdates = 0;
     SoxConversion::Outcome outcome = SoxConversion::Outcome::Failed;
 
     // Every tick measures the time since the one before, or since the click.
@@ -321,28 +449,41 @@ ConvertRun timeConvert(const QString &output, bool watchGaps)
         longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
     });
-    if (watchGaps)
+    if (watch.gaps)
         ticker.start();
 
+    const Written writtenBefore = watch.written ? written() : Written{};
+    const double soxCpuBefore = childrenCpuMs();
+    const double cpuClicked = processCpuMs();
     clock.start();
     Form1->Button1Click();
     const QList<SoxConversion *> conversions = Form1->findChildren<SoxConversion *>();
     if (conversions.size() != 1 || !Form1->Converting())
         fail(QStringLiteral("Convert started no conversion"));
     SoxConversion *conversion = conversions.constFirst();
-    QObject::connect(conversion, &SoxConversion::soxStarted, &loop,
-                     [&] { soxStarted = clock.nsecsElapsed(); });
-    QObject::connect(conversion, &SoxConversion::soxEnded, &loop,
-                     [&] { soxEnded = clock.nsecsElapsed(); });
+    QObject::connect(conversion, &SoxConversion::soxStarted, &loop, [&] {
+        soxStarted = clock.nsecsElapsed();
+        cpuSoxStarted = processCpuMs();
+        windowSoxStarted = windowCpuMs();
+    });
+    QObject::connect(conversion, &SoxConversion::progress, &loop, [&] { ++progressUpdates; });
+    QObject::connect(conversion, &SoxConversion::soxEnded, &loop, [&] {
+        soxEnded = clock.nsecsElapsed();
+        cpuSoxEnded = processCpuMs();
+        windowSoxEnded = windowCpuMs();
+    });
     QObject::connect(conversion, &SoxConversion::finished, &loop,
                      [&](const ConversionResult &result) {
                          finished = clock.nsecsElapsed();
+                         cpuFinished = processCpuMs();
                          outcome = result.outcome;
                          loop.quit();
                      });
     loop.exec();
     ticker.stop();
     longestGap = std::max(longestGap, finished - lastTick);
+    const double soxCpu = childrenCpuMs() - soxCpuBefore;
+    const Written writtenByRun = watch.written ? written() - writtenBefore : Written{};
 
     ConsoleWindow *console = Form1->Console();
     const QString messages = console ? console->text() : QString();
@@ -360,20 +501,67 @@ ConvertRun timeConvert(const QString &output, bool watchGaps)
         buttons.constFirst()->click();
     }
     settle(output);
-    return {milliseconds(finished), milliseconds(soxStarted), milliseconds(finished - soxEnded),
-            milliseconds(longestGap)};
+    return {milliseconds(finished),
+            milliseconds(soxStarted),
+            milliseconds(finished - soxEnded),
+            milliseconds(longestGap),
+            cpuSoxStarted - cpuClicked,
+            cpuFinished - cpuSoxEnded,
+            processCpuMs() - cpuFinished,
+            windowSoxEnded - windowSoxStarted,
+            progressUpdates,
+            soxCpu,
+            writtenByRun};
 }
 
-double timeSox(const QString &sox, const QString &input, const QString &output)
+struct SoxRun {
+    double totalMs;
+    double cpuMs;
+    Written written;
+};
+
+SoxRun timeSox(const QString &sox, const QString &input, const QString &output, int rate)
 {
-    const QStringList arguments = SoxCommand::arguments(input, output, Rate);
+    const QStringList arguments = SoxCommand::arguments(input, output, rate);
+    const Written writtenBefore = written();
+    const double cpuBefore = childrenCpuMs();
     QElapsedTimer clock;
     clock.start();
     runSox(sox, arguments);
     const double elapsed = milliseconds(clock.nsecsElapsed());
+    const SoxRun run{elapsed, childrenCpuMs() - cpuBefore, written() - writtenBefore};
     requireOutput(output, SoxCommand::shellCommand(sox, arguments), QString());
     settle(output);
-    return elapsed;
+    return run;
+}
+
+struct Input {
+    const char *label;
+    int seconds;
+    int rate;
+    int pairs;
+    double aim;
+    // What the time outside SoX and the window's work while it runs may be;
+    // 0 where no aim is set.
+    double outsideWallAimMs;
+    double outsideCpuAimMs;
+    double windowCpuAimMs;
+};
+
+constexpr Input Inputs[] = {{"30 s", 30, 16000, 31, 1.02, 1.5, 2, 0},
+                            {"30 s", 30, 8000, 31, 1.02, 1.5, 2, 0},
+                            {"10 min", 600, 16000, 31, 1.01, 0, 0, 5}};
+// 10-minute runs, apart from the others, with the event loop watched.
+constexpr int GapRuns = 5;
+constexpr int GapRate = 16000;
+
+void printAim(double value, double aim, const char *format)
+{
+    if (aim > 0) {
+        std::printf("  <= ");
+        std::printf(format, aim);
+        std::printf(" %s", verdict(value, aim));
+    }
 }
 
 void benchConversions(const QString &sox)
@@ -383,93 +571,165 @@ void benchConversions(const QString &sox)
         fail(QStringLiteral("no temporary directory: %1").arg(directory.errorString()));
     const QString convertOutput = directory.filePath(QStringLiteral("convert.wav"));
     const QString soxOutput = directory.filePath(QStringLiteral("sox.wav"));
+    chooseThroughDialog(&TForm1::Edit2Click, convertOutput);
 
-    std::printf("Convert against %s alone, %d Hz, stereo 44.1 kHz 16-bit sine input;\n"
-                "from the click until finished, target renamed; medians\n",
-                qPrintable(sox), Rate);
-    std::printf("%-8s %5s %11s %11s %7s %12s %11s %15s\n", "input", "pairs", "Convert ms", "SoX ms",
-                "ratio", "aim", "pair ratio", "pair range");
-    struct Overhead {
-        const char *label;
-        double toSoxStart, afterSoxEnd;
+    std::printf("Convert against %s alone with the same arguments, stereo 44.1 kHz 16-bit sine\n"
+                "input, from the click until finished, target renamed; in turns, medians, and "
+                "the\nratios of the pairs [range]; normalised: each run's time over its SoX's "
+                "CPU time\n",
+                qPrintable(sox));
+    std::printf("%-7s %5s %5s %10s %9s %7s  %-24s  %-24s  %s\n", "input", "Hz", "pairs",
+                "Convert ms", "SoX ms", "ratio", "pair ratio [range]", "normalised [range]", "aim");
+    struct Row {
+        const Input *input;
+        std::vector<ConvertRun> runs;
     };
-    std::vector<Overhead> overheads;
-    double longestGap = -1;
-    double medianGap = -1;
+    std::vector<Row> rows;
     for (const Input &input : Inputs) {
         const QString path = directory.filePath(QStringLiteral("in-%1.wav").arg(input.seconds));
-        runSox(sox, {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                     QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                     QStringLiteral("16"), path, QStringLiteral("synth"),
-                     QString::number(input.seconds), QStringLiteral("sine"), QStringLiteral("440"),
-                     QStringLiteral("sine"), QStringLiteral("660")});
+        if (!QFileInfo::exists(path))
+            makeInput(sox, path, input.seconds);
         chooseThroughDialog(&TForm1::Edit1Click, path);
-        chooseThroughDialog(&TForm1::Edit2Click, convertOutput);
         if (Form1->Edit1->text() != path || Form1->Edit2->text() != convertOutput)
             fail(QStringLiteral("the dialogs filled in %1 and %2")
                      .arg(Form1->Edit1->text(), Form1->Edit2->text()));
+        selectRate(input.rate);
 
-        // The first pair fills caches and is not counted.
-        timeConvert(convertOutput, input.watchGaps);
-        timeSox(sox, path, soxOutput);
-        std::vector<double> convert, bare, ratios, toSoxStart, afterSoxEnd, gaps;
+        // The first pair fills caches and is not counted; then each goes first
+        // in every other pair.
+        timeConvert(convertOutput);
+        timeSox(sox, path, soxOutput, input.rate);
+        Row row{&input, {}};
+        std::vector<double> convert, bare, ratios, normalised;
         for (int i = 0; i < input.pairs; ++i) {
-            const ConvertRun run = timeConvert(convertOutput, input.watchGaps);
+            SoxRun alone{};
+            if (i % 2)
+                alone = timeSox(sox, path, soxOutput, input.rate);
+            const ConvertRun run = timeConvert(convertOutput);
+            if (i % 2 == 0)
+                alone = timeSox(sox, path, soxOutput, input.rate);
+            row.runs.push_back(run);
             convert.push_back(run.totalMs);
-            toSoxStart.push_back(run.toSoxStartMs);
-            afterSoxEnd.push_back(run.afterSoxEndMs);
-            gaps.push_back(run.longestGapMs);
-            bare.push_back(timeSox(sox, path, soxOutput));
-            ratios.push_back(convert.back() / bare.back());
+            bare.push_back(alone.totalMs);
+            ratios.push_back(run.totalMs / alone.totalMs);
+            normalised.push_back((run.totalMs / run.soxCpuMs) / (alone.totalMs / alone.cpuMs));
         }
-        QFile::remove(path);
-
         const double ratio = median(convert) / median(bare);
-        const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
-        std::printf("%-8s %5d %11.1f %11.1f %7.4f  <= %.2f %-6s %11.4f %7.4f-%.4f\n", input.label,
-                    input.pairs, median(convert), median(bare), ratio, input.aim,
-                    verdict(ratio, input.aim), median(ratios), *lowest, *highest);
+        std::printf("%-7s %5d %5d %10.1f %9.1f %7.4f  %s  %s", input.label, input.rate, input.pairs,
+                    median(convert), median(bare), ratio, spread(ratios, 4, 24).constData(),
+                    spread(normalised, 4, 24).constData());
+        printAim(median(normalised), input.aim, "%.2f");
+        std::printf("\n");
         std::fflush(stdout);
-        overheads.push_back({input.label, median(toSoxStart), median(afterSoxEnd)});
-        if (input.watchGaps) {
-            longestGap = *std::max_element(gaps.begin(), gaps.end());
-            medianGap = median(gaps);
-        }
+        rows.push_back(std::move(row));
     }
+    selectRate(16000);
 
-    std::printf("\nTime Convert adds outside SoX, medians\n");
-    std::printf("%-8s %20s %20s\n", "input", "click->soxStarted ms", "soxEnded->finished ms");
-    for (const Overhead &overhead : overheads)
-        std::printf("%-8s %20.2f %20.2f\n", overhead.label, overhead.toSoxStart,
-                    overhead.afterSoxEnd);
-    if (longestGap >= 0)
-        std::printf("\nLongest event-loop gap during the 10 min runs (1 ms precise timer, click "
-                    "to finished):\n  %.2f ms (max over runs; median of the runs' longest %.2f "
-                    "ms)  aim <= %.0f ms  %s\n",
-                    longestGap, medianGap, GapAimMs, verdict(longestGap, GapAimMs));
+    const auto column = [](const Row &row, double ConvertRun::*field) {
+        std::vector<double> values;
+        for (const ConvertRun &run : row.runs)
+            values.push_back(run.*field);
+        return values;
+    };
+    const auto outside = [](const std::vector<double> &before, const std::vector<double> &after) {
+        std::vector<double> sums;
+        for (size_t i = 0; i < before.size(); ++i)
+            sums.push_back(before[i] + after[i]);
+        return sums;
+    };
+    std::printf("\nTime Convert spends outside SoX: from the click until SoX has started, and "
+                "from its\nend until finished; medians [ranges] of the same runs\n");
+    std::printf("%-7s %5s %-22s %-22s %-22s %s\n", "wall", "Hz", "before SoX ms", "after SoX ms",
+                "outside SoX ms", "aim");
+    for (const Row &row : rows) {
+        const std::vector<double> sums = outside(column(row, &ConvertRun::toSoxStartMs),
+                                                 column(row, &ConvertRun::afterSoxEndMs));
+        std::printf("%-7s %5d %s %s %s", row.input->label, row.input->rate,
+                    spread(column(row, &ConvertRun::toSoxStartMs), 2, 22).constData(),
+                    spread(column(row, &ConvertRun::afterSoxEndMs), 2, 22).constData(),
+                    spread(sums, 2, 22).constData());
+        printAim(median(sums), row.input->outsideWallAimMs, "%.1f ms");
+        std::printf("\n");
+    }
+    std::printf("%-7s %5s %-22s %-22s %-22s %-8s %s\n", "CPU", "Hz", "before SoX ms",
+                "after SoX ms", "outside SoX ms", "aim", "finished to idle ms");
+    for (const Row &row : rows) {
+        const std::vector<double> sums = outside(column(row, &ConvertRun::cpuBeforeSoxMs),
+                                                 column(row, &ConvertRun::cpuAfterSoxMs));
+        std::printf("%-7s %5d %s %s %s", row.input->label, row.input->rate,
+                    spread(column(row, &ConvertRun::cpuBeforeSoxMs), 2, 22).constData(),
+                    spread(column(row, &ConvertRun::cpuAfterSoxMs), 2, 22).constData(),
+                    spread(sums, 2, 22).constData());
+        printAim(median(sums), row.input->outsideCpuAimMs, "%.0f ms");
+        std::printf("  %s\n", spread(column(row, &ConvertRun::cpuAfterFinishedMs), 2).constData());
+    }
+    std::printf("  (CPU: the program's, all its threads; finished to idle: the run's ending "
+                "shown, the\n  console closed, then %d ms without work to do)\n",
+                SettleMs);
+
+    std::printf("\nThe window's CPU while SoX runs: reading its output and showing its progress; "
+                "medians\n[ranges] of the same runs\n");
+    std::printf("%-7s %5s %-24s %-18s %-18s %s\n", "input", "Hz", "window CPU ms",
+                "progress updates", "per update ms", "aim");
+    for (const Row &row : rows) {
+        std::vector<double> updates, perUpdate;
+        for (const ConvertRun &run : row.runs) {
+            updates.push_back(run.progressUpdates);
+            perUpdate.push_back(run.windowCpuWhileSoxMs / std::max(1, run.progressUpdates));
+        }
+        const std::vector<double> window = column(row, &ConvertRun::windowCpuWhileSoxMs);
+        std::printf("%-7s %5d %s %s %s", row.input->label, row.input->rate,
+                    spread(window, 2, 24).constData(), spread(updates, 0, 18).constData(),
+                    spread(perUpdate, 3, 18).constData());
+        printAim(median(window), row.input->windowCpuAimMs, "%.0f ms");
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+
+    // The stalls, on long runs of their own, as the watch costs CPU time.
+    const QString longInput = directory.filePath(QStringLiteral("in-600.wav"));
+    if (!QFileInfo::exists(longInput))
+        makeInput(sox, longInput, 600);
+    chooseThroughDialog(&TForm1::Edit1Click, longInput);
+    selectRate(GapRate);
+    std::vector<double> gaps;
+    for (int i = 0; i < GapRuns; ++i)
+        gaps.push_back(timeConvert(convertOutput, {true, false}).longestGapMs);
+    const double longestGap = *std::max_element(gaps.begin(), gaps.end());
+    std::printf("\nLongest event-loop gap in %d Converts of a 10 min input, %d Hz (1 ms precise "
+                "timer,\nclick to finished): %.2f ms (the runs' longest %s ms)  aim <= %.0f ms  "
+                "%s\n",
+                GapRuns, GapRate, longestGap, spread(gaps, 2).constData(), GapAimMs,
+                verdict(longestGap, GapAimMs));
     std::fflush(stdout);
 }
 
 // -- SoX's output flood -------------------------------------------------------
 
-// A stand-in sox runs the real one on a 10-minute input and, beside it, prints
-// 100 MB into its output, or the same to /dev/null: what reading it costs the
-// program shows as the difference.
+// A stand-in sox runs the real one on a 10-minute input and prints 100 MB
+// into its output, beside it or before it starts, or prints the same to
+// /dev/null: what reading it costs the program shows as the difference.
 constexpr int FloodInputSeconds = 600;
-constexpr int FloodPairs = 7;
 constexpr double FloodAim = 1.05;
 constexpr double FloodMemoryAimKb = 4096;
+
+constexpr char FloodLines[] =
+    "yes '/usr/bin/sox INFO flood: one of the many lines a verbose SoX may print' "
+    "| head -c 100000000";
 
 struct Flood {
     const char *label;
     const char *commands;
+    // Printed before SoX starts, rather than while it works, where reading
+    // the flood has no other core to hide on.
+    bool beforeSox;
+    int pairs;
 };
 
 constexpr Flood Floods[] = {
-    {"one 100 MB line", "head -c 100000000 /dev/zero | tr '\\0' x; echo"},
-    {"100 MB in lines",
-     "yes '/usr/bin/sox INFO flood: one of the many lines a verbose SoX may print' "
-     "| head -c 100000000"}};
+    {"one 100 MB line", "head -c 100000000 /dev/zero | tr '\\0' x; echo", false, 7},
+    {"100 MB in lines", FloodLines, false, 7},
+    {"lines before SoX", FloodLines, true, 31}};
 
 struct FloodRun {
     double totalMs;
@@ -477,16 +737,6 @@ struct FloodRun {
     double peakKb;
     double longestGapMs;
 };
-
-double cpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval &time) {
-        return time.tv_sec * 1e3 + time.tv_usec / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 // One Convert, with the peak of the program's memory counted afresh from its start.
 FloodRun timeFloodedConvert(const QString &output)
@@ -496,9 +746,9 @@ FloodRun timeFloodedConvert(const QString &output)
     if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
         fail(QStringLiteral("cannot reset the peak memory: %1").arg(clearRefs.errorString()));
     clearRefs.close();
-    const double cpuBefore = cpuMs();
-    const ConvertRun run = timeConvert(output, true);
-    return {run.totalMs, cpuMs() - cpuBefore,
+    const double cpuBefore = processCpuMs();
+    const ConvertRun run = timeConvert(output, {true, false});
+    return {run.totalMs, processCpuMs() - cpuBefore,
             double(ChildReport::procField("/proc/self/status", "VmHWM:")), run.longestGapMs};
 }
 
@@ -509,11 +759,7 @@ void benchOutputFlood(const QString &sox)
         fail(QStringLiteral("no temporary directory: %1").arg(directory.errorString()));
     const QString input = directory.filePath(QStringLiteral("in.wav"));
     const QString output = directory.filePath(QStringLiteral("convert.wav"));
-    runSox(sox,
-           {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-            QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
-            input, QStringLiteral("synth"), QString::number(FloodInputSeconds),
-            QStringLiteral("sine"), QStringLiteral("440")});
+    makeInput(sox, input, FloodInputSeconds);
     chooseThroughDialog(&TForm1::Edit1Click, input);
     chooseThroughDialog(&TForm1::Edit2Click, output);
 
@@ -525,9 +771,14 @@ void benchOutputFlood(const QString &sox)
         QFile file(script);
         if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly))
             fail(QStringLiteral("cannot write %1").arg(script));
-        file.write("#!/bin/sh\n{ " + QByteArray(flood.commands) + "; }"
-                   + (quiet ? " > /dev/null" : "") + " &\n'" + QFile::encodeName(sox)
-                   + "' \"$@\"\nstatus=$?\nwait\nexit $status\n");
+        const QByteArray print =
+            "{ " + QByteArray(flood.commands) + "; }" + (quiet ? " > /dev/null" : "");
+        const QByteArray real = "'" + QFile::encodeName(sox) + "' \"$@\"";
+        const QByteArray body = flood.beforeSox
+                                    ? print + "\nexec " + real + "\n"
+                                    : print + " &\n" + real + "\nstatus=$?\nwait\nexit $status\n";
+        if (file.write("#!/bin/sh\n" + body) < 0 || !file.flush())
+            fail(QStringLiteral("cannot write %1: %2").arg(script, file.errorString()));
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return [folder, script, path] {
@@ -538,11 +789,13 @@ void benchOutputFlood(const QString &sox)
     };
 
     std::printf("\nSoX's output: a stand-in sox prints 100 MB beside the real one converting a "
-                "%d s input,\nagainst the same stand-in printing to /dev/null; medians of %d "
-                "pairs, and the longest\nevent-loop gap of any run, printing and quiet\n",
-                FloodInputSeconds, FloodPairs);
-    std::printf("%-16s %10s %10s %7s %11s %8s %13s %11s %8s %8s\n", "", "printed ms", "quiet ms",
-                "ratio", "aim", "+CPU ms", "+peak RSS kB", "aim", "gap ms", "quiet");
+                "%d s input,\nor before it starts, against the same stand-in printing to "
+                "/dev/null; in turns, medians\nof the pairs, the pairs' ratios [range], and the "
+                "longest event-loop gap of any run\n",
+                FloodInputSeconds);
+    std::printf("%-16s %5s %10s %10s %7s %-22s %11s %8s %13s %11s %8s %8s\n", "", "pairs",
+                "printed ms", "quiet ms", "ratio", "pair ratio [range]", "aim", "+CPU ms",
+                "+peak RSS kB", "aim", "gap ms", "quiet");
     for (const Flood &flood : Floods) {
         const auto printing = standIn("printing", flood, false);
         const auto quiet = standIn("quiet", flood, true);
@@ -551,16 +804,26 @@ void benchOutputFlood(const QString &sox)
         timeFloodedConvert(output);
         quiet();
         timeFloodedConvert(output);
-        std::vector<double> printedMs, quietMs, printedCpu, quietCpu, printedPeak, quietPeak;
+        std::vector<double> printedMs, quietMs, ratios, printedCpu, quietCpu, printedPeak,
+            quietPeak;
         double printedGap = 0;
         double quietGap = 0;
-        for (int i = 0; i < FloodPairs; ++i) {
+        for (int i = 0; i < flood.pairs; ++i) {
+            FloodRun loud{};
+            FloodRun still{};
+            if (i % 2) {
+                quiet();
+                still = timeFloodedConvert(output);
+            }
             printing();
-            const FloodRun loud = timeFloodedConvert(output);
-            quiet();
-            const FloodRun still = timeFloodedConvert(output);
+            loud = timeFloodedConvert(output);
+            if (i % 2 == 0) {
+                quiet();
+                still = timeFloodedConvert(output);
+            }
             printedMs.push_back(loud.totalMs);
             quietMs.push_back(still.totalMs);
+            ratios.push_back(loud.totalMs / still.totalMs);
             printedCpu.push_back(loud.cpuMs);
             quietCpu.push_back(still.cpuMs);
             printedPeak.push_back(loud.peakKb);
@@ -570,11 +833,12 @@ void benchOutputFlood(const QString &sox)
         }
         const double ratio = median(printedMs) / median(quietMs);
         const double addedKb = median(printedPeak) - median(quietPeak);
-        std::printf(
-            "%-16s %10.1f %10.1f %7.4f  <= %.2f %-6s %8.1f %13.0f  <= %.0f %-6s %8.2f %8.2f\n",
-            flood.label, median(printedMs), median(quietMs), ratio, FloodAim,
-            verdict(ratio, FloodAim), median(printedCpu) - median(quietCpu), addedKb,
-            FloodMemoryAimKb, verdict(addedKb, FloodMemoryAimKb), printedGap, quietGap);
+        std::printf("%-16s %5d %10.1f %10.1f %7.4f %s  <= %.2f %-6s %8.1f %13.0f  <= %.0f %-6s "
+                    "%8.2f %8.2f\n",
+                    flood.label, flood.pairs, median(printedMs), median(quietMs), ratio,
+                    spread(ratios, 4, 22).constData(), FloodAim, verdict(ratio, FloodAim),
+                    median(printedCpu) - median(quietCpu), addedKb, FloodMemoryAimKb,
+                    verdict(addedKb, FloodMemoryAimKb), printedGap, quietGap);
         std::fflush(stdout);
     }
     qputenv("PATH", path);
@@ -583,87 +847,291 @@ void benchOutputFlood(const QString &sox)
 // -- Convert beside a full folder ---------------------------------------------
 
 // A phone card's or a download folder's worth of other files beside the
-// output, against none, with a short input, so that what the folder costs
-// each Convert is not hidden behind SoX's own time.
+// output, with or without a few subfolders of albums, against none, with a
+// short input, so that what the folder costs each Convert is not hidden behind
+// SoX's own time.
 constexpr int CrowdFiles = 20000;
-constexpr int CrowdConverts = 10;
-constexpr char CrowdInputSeconds[] = "0.5";
+constexpr int CrowdSubfolders = 3;
+constexpr int CrowdRounds = 31;
+constexpr double CrowdInputSeconds = 0.5;
 constexpr double CrowdTimeAim = 1.05;
 constexpr double CrowdCpuAimMs = 5;
 
 struct FolderRuns {
+    QString folder;
     std::vector<double> finishedMs, idleMs, cpuMs;
 };
 
 // Names the output in the folder through the Save dialog, as the user does
-// before converting, then converts into it. Each Convert is timed from the
-// click until finished, and until the program has idled after it (what the
-// folder's changes set off runs then, and delays the idling), with the
+// before converting, idles, then converts into it. The Convert is timed from
+// the click until finished, and until the program has idled after it (what
+// the folder's changes set off runs then, and delays the idling), with the
 // program's CPU time over the latter.
-FolderRuns convertInto(const QString &folder)
+void convertInto(FolderRuns &runs, bool counted)
 {
-    const QString output = QDir(folder).filePath(QStringLiteral("ring.wav"));
+    const QString output = QDir(runs.folder).filePath(QStringLiteral("ring.wav"));
     chooseThroughDialog(&TForm1::Edit2Click, output);
     if (Form1->Edit2->text() != output)
         fail(QStringLiteral("the Save dialog filled in %1").arg(Form1->Edit2->text()));
-    // The first fills caches and is not counted.
-    timeConvert(output, false);
-    FolderRuns runs;
-    for (int i = 0; i < CrowdConverts; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        const double cpuBefore = cpuMs();
-        runs.finishedMs.push_back(timeConvert(output, false).totalMs);
-        runs.cpuMs.push_back(cpuMs() - cpuBefore);
-        runs.idleMs.push_back(milliseconds(clock.nsecsElapsed()));
+    settle(output);
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = processCpuMs();
+    const double finishedMs = timeConvert(output).totalMs;
+    if (!counted)
+        return;
+    runs.finishedMs.push_back(finishedMs);
+    runs.cpuMs.push_back(processCpuMs() - cpuBefore);
+    runs.idleMs.push_back(milliseconds(clock.nsecsElapsed()));
+}
+
+void fillFolder(const QString &folder, int files, int subfolders)
+{
+    const QDir directory(folder);
+    for (int i = 0; i < files; ++i) {
+        QFile other(
+            directory.filePath(QStringLiteral("other-%1.wav").arg(i, 5, 10, QLatin1Char('0'))));
+        if (!other.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot create %1: %2").arg(other.fileName(), other.errorString()));
     }
-    return runs;
+    for (int i = 0; i < subfolders; ++i) {
+        const QString album = QStringLiteral("album-%1").arg(i + 1);
+        QFile track(directory.filePath(album + QStringLiteral("/track-1.wav")));
+        if (!directory.mkdir(album) || !track.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot create %1: %2").arg(track.fileName(), track.errorString()));
+    }
 }
 
 void benchCrowdedFolder(const QString &sox)
 {
     const QTemporaryDir inputs;
     const QTemporaryDir empty;
-    const QTemporaryDir crowded;
-    for (const QTemporaryDir *directory : {&inputs, &empty, &crowded}) {
+    const QTemporaryDir flat;
+    const QTemporaryDir nested;
+    for (const QTemporaryDir *directory : {&inputs, &empty, &flat, &nested}) {
         if (!directory->isValid())
             fail(QStringLiteral("no temporary directory: %1").arg(directory->errorString()));
     }
-    for (int i = 0; i < CrowdFiles; ++i) {
-        QFile other(
-            crowded.filePath(QStringLiteral("other-%1.wav").arg(i, 5, 10, QLatin1Char('0'))));
-        if (!other.open(QIODevice::WriteOnly))
-            fail(QStringLiteral("cannot create %1: %2").arg(other.fileName(), other.errorString()));
-    }
+    fillFolder(flat.path(), CrowdFiles, 0);
+    fillFolder(nested.path(), CrowdFiles, CrowdSubfolders);
     const QString input = inputs.filePath(QStringLiteral("in.wav"));
-    runSox(sox,
-           {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-            QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
-            input, QStringLiteral("synth"), QString::fromLatin1(CrowdInputSeconds),
-            QStringLiteral("sine"), QStringLiteral("440")});
+    makeInput(sox, input, CrowdInputSeconds);
     chooseThroughDialog(&TForm1::Edit1Click, input);
 
-    const FolderRuns alone = convertInto(empty.path());
-    const FolderRuns beside = convertInto(crowded.path());
+    // The folders take turns, each going first in every third round; the first
+    // round fills caches and is not counted.
+    FolderRuns folders[] = {
+        {empty.path(), {}, {}, {}}, {flat.path(), {}, {}, {}}, {nested.path(), {}, {}, {}}};
+    for (int i = 0; i <= CrowdRounds; ++i) {
+        for (int j = 0; j < 3; ++j)
+            convertInto(folders[(i + j) % 3], i > 0);
+    }
 
-    std::printf("\nConvert beside %d other files against an empty folder, %s s input, %d Hz,\n"
-                "the output named through the Save dialog first; medians of %d Converts\n",
-                CrowdFiles, CrowdInputSeconds, Rate, CrowdConverts);
-    std::printf("  %-28s %8s %8s %8s\n", "", "empty", "crowded", "ratio");
-    const auto wallRow = [](const char *what, const std::vector<double> &empty,
-                            const std::vector<double> &full) {
+    std::printf("\nConvert beside %d other files, with and without %d subfolders, against an "
+                "empty\nfolder, %g s input, %d Hz, the output named through the Save dialog "
+                "first; in turns,\nmedians of %d Converts into each, and the ratios of a round's "
+                "[range]\n",
+                CrowdFiles, CrowdSubfolders, CrowdInputSeconds, 16000, CrowdRounds);
+    std::printf("  %-28s %8s %8s %8s  %-22s %s\n", "", "empty", "beside", "ratio",
+                "round ratio [range]", "aim");
+    const auto rows = [](const char *what, const std::vector<double> &empty,
+                         const std::vector<double> &full) {
         const double ratio = median(full) / median(empty);
-        std::printf("  %-28s %8.1f %8.1f %8.3f  aim <= %.2f  %s\n", what, median(empty),
-                    median(full), ratio, CrowdTimeAim, verdict(ratio, CrowdTimeAim));
+        std::printf("  %-28s %8.1f %8.1f %8.3f  %s  <= %.2f  %s\n", what, median(empty),
+                    median(full), ratio, spread(pairRatios(full, empty), 3, 22).constData(),
+                    CrowdTimeAim, verdict(ratio, CrowdTimeAim));
     };
-    wallRow("click to finished, ms", alone.finishedMs, beside.finishedMs);
-    wallRow("click to idle again, ms", alone.idleMs, beside.idleMs);
-    const double extraCpu = median(beside.cpuMs) - median(alone.cpuMs);
-    std::printf("  %-28s %8.1f %8.1f %8.3f  aim <= +%.0f ms: %+.1f ms  %s\n",
-                "CPU, click to idle again, ms", median(alone.cpuMs), median(beside.cpuMs),
-                median(beside.cpuMs) / median(alone.cpuMs), CrowdCpuAimMs, extraCpu,
-                verdict(extraCpu, CrowdCpuAimMs));
+    for (int k = 1; k < 3; ++k) {
+        const FolderRuns &alone = folders[0];
+        const FolderRuns &beside = folders[k];
+        if (k == 1)
+            std::printf("  %d files\n", CrowdFiles);
+        else
+            std::printf("  %d files and %d subfolders\n", CrowdFiles, CrowdSubfolders);
+        rows("click to finished, ms", alone.finishedMs, beside.finishedMs);
+        rows("click to idle again, ms", alone.idleMs, beside.idleMs);
+        const double extraCpu = median(beside.cpuMs) - median(alone.cpuMs);
+        std::printf("  %-28s %8.1f %8.1f %8.3f  %s  <= +%.0f ms: %+.1f ms  %s\n",
+                    "CPU, click to idle again, ms", median(alone.cpuMs), median(beside.cpuMs),
+                    median(beside.cpuMs) / median(alone.cpuMs),
+                    spread(pairRatios(beside.cpuMs, alone.cpuMs), 3, 22).constData(), CrowdCpuAimMs,
+                    extraCpu, verdict(extraCpu, CrowdCpuAimMs));
+    }
     std::printf("  (idle again: finished, then %d ms without work to do)\n", SettleMs);
+    std::fflush(stdout);
+}
+
+// -- Bytes written into a linked target -----------------------------------------
+
+// A target with a second name is written in place, its old contents kept on
+// the disk meanwhile; one without is replaced by a rename. Both are set
+// against what SoX alone writes, with an hour's input, as of a long recording.
+constexpr int WrittenInputSeconds = 3600;
+constexpr int WrittenRate = 16000;
+constexpr int WrittenPairs = 3;
+
+void syncFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0)
+        fail(QStringLiteral("cannot sync %1: %2")
+                 .arg(path, QString::fromLocal8Bit(strerror(errno))));
+}
+
+void benchWritten(const QString &sox)
+{
+    const QTemporaryDir directory;
+    if (!directory.isValid())
+        fail(QStringLiteral("no temporary directory: %1").arg(directory.errorString()));
+    const QString input = directory.filePath(QStringLiteral("in.wav"));
+    const QString reference = directory.filePath(QStringLiteral("reference.wav"));
+    const QString target = directory.filePath(QStringLiteral("ring.wav"));
+    const QString secondName = directory.filePath(QStringLiteral("ring-on-card.wav"));
+    makeInput(sox, input, WrittenInputSeconds, WrittenRate, 1);
+    const Written before = written();
+    runSox(sox, SoxCommand::arguments(input, reference, WrittenRate));
+    const Written bySox = written() - before;
+    syncFile(reference);
+    const double resultMb = QFileInfo(reference).size() / 1e6;
+    chooseThroughDialog(&TForm1::Edit1Click, input);
+    chooseThroughDialog(&TForm1::Edit2Click, target);
+    selectRate(WrittenRate);
+
+    // Each run finds the target as SoX would write it, on the disk already,
+    // so that only what the run itself writes is counted.
+    struct Mode {
+        const char *label;
+        bool linked;
+        std::vector<double> storageMb, handedMb, seconds;
+    };
+    Mode modes[] = {{"in place (2 links)", true, {}, {}, {}}, {"by rename", false, {}, {}, {}}};
+    for (int i = 0; i < WrittenPairs; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            Mode &mode = modes[(i + j) % 2];
+            QFile::remove(target);
+            QFile::remove(secondName);
+            if (!QFile::copy(reference, target))
+                fail(QStringLiteral("cannot copy %1 to %2").arg(reference, target));
+            syncFile(target);
+            if (mode.linked
+                && ::link(QFile::encodeName(target).constData(),
+                          QFile::encodeName(secondName).constData())
+                       != 0)
+                fail(QStringLiteral("cannot link %1: %2")
+                         .arg(target, QString::fromLocal8Bit(strerror(errno))));
+            const ConvertRun run = timeConvert(target, {false, true});
+            mode.storageMb.push_back(run.written.storage / 1e6);
+            mode.handedMb.push_back(run.written.handed / 1e6);
+            mode.seconds.push_back(run.totalMs / 1e3);
+        }
+    }
+    QFile::remove(secondName);
+
+    std::printf("\nBytes written by Convert of a %d s input, %d Hz, over an existing target "
+                "(%.1f MB,\nas SoX writes it), from the click until finished, the program and "
+                "SoX together:\nsent to the drive, and handed to write calls; in turns, medians "
+                "[ranges] of %d runs each\n",
+                WrittenInputSeconds, WrittenRate, resultMb, WrittenPairs);
+    std::printf("  %-20s %-26s %7s %-26s %7s %s\n", "", "to the drive MB", "ratio",
+                "to write calls MB", "ratio", "Convert s");
+    for (const Mode &mode : modes)
+        std::printf("  %-20s %s %7.2f %s %7.2f %s\n", mode.label,
+                    spread(mode.storageMb, 1, 26).constData(), median(mode.storageMb) / resultMb,
+                    spread(mode.handedMb, 1, 26).constData(), median(mode.handedMb) / resultMb,
+                    spread(mode.seconds, 2).constData());
+    std::printf("  %-20s %-26.1f %7.2f %-26.1f %7.2f\n", "SoX alone", bySox.storage / 1e6,
+                bySox.storage / 1e6 / resultMb, bySox.handed / 1e6, bySox.handed / 1e6 / resultMb);
+    std::printf("  (ratio: to the result's size; the target's old contents are synced before "
+                "each run)\n");
+    std::fflush(stdout);
+}
+
+// -- The WAV header reader ------------------------------------------------------
+
+// A file of a format chunk, empty chunks by the million and then a second of
+// sound, as a broken or hostile writer might make it; against one with a few
+// thousand, which any reader walks in full.
+constexpr qint64 HeaderChunks[] = {4000, 12000000};
+constexpr int HeaderReads = 31;
+constexpr double HeaderAimMs = 100;
+constexpr quint32 HeaderRate = 16000;
+// A MiB of empty chunks at a time.
+constexpr qint64 ChunksPerWrite = 131072;
+
+void writeManyChunks(const QString &path, qint64 chunks)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
+    const auto put = [&file](const QByteArray &bytes) {
+        if (file.write(bytes) != bytes.size())
+            fail(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+    };
+    const auto little = [](quint32 value, int bytes) {
+        char field[4];
+        qToLittleEndian(value, field);
+        return QByteArray(field, bytes);
+    };
+    const quint32 soundBytes = HeaderRate * 2;
+    const qint64 riffBytes = 4 + (8 + 16) + chunks * 8 + 8 + soundBytes;
+    put("RIFF" + little(quint32(riffBytes), 4) + "WAVE");
+    put("fmt " + little(16, 4) + little(WavFormat::Pcm, 2) + little(1, 2) + little(HeaderRate, 4)
+        + little(HeaderRate * 2, 4) + little(2, 2) + little(16, 2));
+    const QByteArray chunk("JUNK\0\0\0\0", 8);
+    const QByteArray piece = chunk.repeated(ChunksPerWrite);
+    for (qint64 left = chunks; left > 0; left -= ChunksPerWrite)
+        put(left >= ChunksPerWrite ? piece : chunk.repeated(left));
+    put("data" + little(soundBytes, 4) + QByteArray(soundBytes, '\0'));
+    if (!file.flush())
+        fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    file.close();
+}
+
+void benchHeader()
+{
+    const QTemporaryDir directory;
+    if (!directory.isValid())
+        fail(QStringLiteral("no temporary directory: %1").arg(directory.errorString()));
+    std::printf("The WAV header reader on a file of empty chunks between its format and a second "
+                "of\nsound, read from the page cache; medians [ranges] of %d reads\n",
+                HeaderReads);
+    std::printf("  %12s %8s %-24s %-52s %s\n", "chunks", "file MB", "read ms", "what it found",
+                "aim");
+    double perChunkMs = 0;
+    for (const qint64 chunks : HeaderChunks) {
+        const QString path = directory.filePath(QStringLiteral("chunks-%1.wav").arg(chunks));
+        writeManyChunks(path, chunks);
+        // The first read fills caches and is not counted.
+        WavFormat format = WavFormat::read(path);
+        std::vector<double> reads;
+        for (int i = 0; i < HeaderReads; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            format = WavFormat::read(path);
+            reads.push_back(milliseconds(clock.nsecsElapsed()));
+        }
+        const bool found = format.error.isEmpty() && format.frames == HeaderRate;
+        const QString what = found ? QStringLiteral("the sound, %1 samples").arg(format.frames)
+                             : format.error.isEmpty()
+                                 ? QStringLiteral("%1 samples").arg(format.frames)
+                                 : QStringLiteral("refused: %1").arg(format.error);
+        std::printf("  %12lld %8.1f %s %-52s", static_cast<long long>(chunks),
+                    QFileInfo(path).size() / 1e6, spread(reads, 3, 24).constData(),
+                    qPrintable(what.left(52)));
+        // The aim is for the big file: read to its sound, and quickly.
+        if (chunks == HeaderChunks[0])
+            perChunkMs = median(reads) / double(chunks);
+        else
+            std::printf(" <= %.0f ms, sound found  %s", HeaderAimMs,
+                        found && median(reads) <= HeaderAimMs ? "met" : "MISSED");
+        std::printf("\n");
+        QFile::remove(path);
+    }
+    const qint64 biggest = HeaderChunks[std::size(HeaderChunks) - 1];
+    std::printf("  (a walk at the pace of the %lld-chunk file would take %.0f ms for %lld "
+                "chunks)\n\n",
+                static_cast<long long>(HeaderChunks[0]), perChunkMs * double(biggest),
+                static_cast<long long>(biggest));
     std::fflush(stdout);
 }
 
@@ -688,20 +1156,26 @@ int main(int argc, char *argv[])
         return argc == 1 || (argc == 2 && std::strcmp(argv[1], name) == 0);
     };
     const bool startup = part("startup");
+    const bool header = part("header");
     const bool convert = part("convert");
     const bool flood = part("flood");
     const bool folder = part("folder");
-    if (!startup && !convert && !flood && !folder) {
-        std::fprintf(stderr, "usage: %s [startup | convert | flood | folder]\n", argv[0]);
+    const bool inPlace = part("inplace");
+    if (!startup && !header && !convert && !flood && !folder && !inPlace) {
+        std::fprintf(stderr, "usage: %s [startup | header | convert | flood | folder | inplace]\n",
+                     argv[0]);
         return EXIT_FAILURE;
     }
 
     TApplication application(argc, argv);
     application.Initialize();
+    Wavoria::Identify(application);
     // Measured first, while this process is still idle and has no window.
     if (startup)
         benchStartup();
-    if (!convert && !flood && !folder)
+    if (header)
+        benchHeader();
+    if (!convert && !flood && !folder && !inPlace)
         return EXIT_SUCCESS;
 
     application.CreateForm(Form1);
@@ -715,5 +1189,7 @@ int main(int argc, char *argv[])
         benchOutputFlood(sox);
     if (folder)
         benchCrowdedFolder(sox);
+    if (inPlace)
+        benchWritten(sox);
     return EXIT_SUCCESS;
 }
