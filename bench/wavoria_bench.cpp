@@ -1110,11 +1110,11 @@ void benchHeader()
             format = WavFormat::read(path);
             reads.push_back(milliseconds(clock.nsecsElapsed()));
         }
-        const bool found = format.error.isEmpty() && format.frames == HeaderRate;
+        const bool found = format.isWav() && format.frames == HeaderRate;
         const QString what = found ? QStringLiteral("the sound, %1 samples").arg(format.frames)
-                             : format.error.isEmpty()
+                             : format.isWav()
                                  ? QStringLiteral("%1 samples").arg(format.frames)
-                                 : QStringLiteral("refused: %1").arg(format.error);
+                                 : QStringLiteral("refused (problem %1)").arg(int(format.problem));
         std::printf("  %12lld %8.1f %s %-52s", static_cast<long long>(chunks),
                     QFileInfo(path).size() / 1e6, spread(reads, 3, 24).constData(),
                     qPrintable(what.left(52)));
