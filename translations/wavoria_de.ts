@@ -337,6 +337,17 @@
     </message>
 </context>
 <context>
+    <name>TForm1</name>
+    <message>
+        <source>%1: empty</source>
+        <translation>%1: leer</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>TOpenDialog</name>
     <message>
         <source>Open</source>
@@ -348,6 +359,13 @@
     <message>
         <source>Save As</source>
         <translation>Speichern unter</translation>
+    </message>
+</context>
+<context>
+    <name>Wavoria</name>
+    <message>
+        <source>Wavoria needs a graphical desktop: no display was found</source>
+        <translation>Wavoria braucht eine grafische Arbeitsumgebung: es wurde kein Bildschirm gefunden</translation>
     </message>
 </context>
 </TS>
