@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrivateFolder.h"
 
-#include "Platform.h"
+#include "Child.h"
+#include "Errors.h"
+#include "Files.h"
+#include "Rewrite.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -116,7 +119,7 @@ QString PrivateFolder::currentPath() const
         return {};
     // The kernel follows the folder wherever it was renamed to.
     char target[4096];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_folder.get());
+    const QByteArray link = QFile::encodeName(Platform::handlePath(m_folder.get()));
     const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
     if (length <= 0)
         return m_path;

@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Platform.h"
+#include "Paths.h"
+
+#include "Errors.h"
+#include "Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <string>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -98,40 +96,6 @@ bool sameFile(const QString &first, const QString &second)
     const FileStatus fileB = fileStatus(b);
     return fileA.exists() && fileB.exists() && fileA.device == fileB.device
            && fileA.inode == fileB.inode;
-}
-
-int lastError()
-{
-    return errno;
-}
-
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString lastErrorText()
-{
-    return errorText(errno);
-}
-
-void prepareChild(QProcess &process, int inheritedHandle)
-{
-    const pid_t parent = ::getpid();
-    process.setChildProcessModifier([parent, inheritedHandle] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The parent may have gone before the request was made.
-        if (::getppid() != parent)
-            ::_exit(127);
-        // Only this child inherits it, not every process the program starts.
-        if (inheritedHandle >= 0)
-            ::fcntl(inheritedHandle, F_SETFD, 0);
-    });
-}
-
-QString handlePath(int handle)
-{
-    return QStringLiteral("/proc/self/fd/%1").arg(handle);
 }
 
 } // namespace Platform

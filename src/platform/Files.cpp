@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the file system says of files, and what is set on them.
-#include "Platform.h"
+#include "Files.h"
 
 #include <QFile>
 
