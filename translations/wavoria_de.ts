@@ -288,6 +288,10 @@
         <source>no file was written</source>
         <translation>es wurde keine Datei geschrieben</translation>
     </message>
+    <message>
+        <source>The output file %1 holds exactly what the input file %2 holds, and may be the input itself seen through another drive; it was left as it was.</source>
+        <translation>Die Ausgabedatei %1 enthält genau das, was die Eingabedatei %2 enthält, und ist womöglich die Eingabedatei selbst, über ein anderes Laufwerk gesehen; sie blieb unverändert.</translation>
+    </message>
 </context>
 <context>
     <name>WavFormat</name>

@@ -2,6 +2,7 @@
 #include "SoxConversion.h"
 
 #include "SoxCommand.h"
+#include "TargetText.h"
 #include "WavFormat.h"
 #include "platform/Platform.h"
 
@@ -64,10 +65,12 @@ void SoxConversion::start()
         return;
     }
     // Whoever asks: SoX writing over the file it reads destroys it.
-    if (Platform::sameFile(m_request.input, m_request.output)) {
+    if (const Platform::Sameness same = Platform::sameFile(m_request.input, m_request.output)) {
         finish(Outcome::OutputIsInput,
-               tr("The output file is the input file %1; it was left as it was.")
-                   .arg(m_request.input));
+               same.kind == Platform::Sameness::Kind::SameContents
+                   ? TargetText::sameContents(m_request.output, m_request.input)
+                   : tr("The output file is the input file %1; it was left as it was.")
+                         .arg(m_request.input));
         return;
     }
     const QString sox = SoxCommand::findSox(m_request.startDirectory);

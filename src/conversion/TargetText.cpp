@@ -16,6 +16,13 @@ QString shown(const QString &path)
 
 } // namespace
 
+QString TargetText::sameContents(const QString &target, const QString &input)
+{
+    return tr("The output file %1 holds exactly what the input file %2 holds, and may be the input "
+              "itself seen through another drive; it was left as it was.")
+        .arg(shown(target), shown(input));
+}
+
 QString TargetText::notAFile(const QString &target, Platform::FileKind kind)
 {
     return tr("%1 is %2, not a file that can hold a sound; choose another output file.")

@@ -12,6 +12,8 @@ class TargetText {
     Q_DECLARE_TR_FUNCTIONS(TargetText)
 
 public:
+    // The output holds the input's bytes under another device: a view of it.
+    static QString sameContents(const QString &target, const QString &input);
     static QString notAFile(const QString &target, Platform::FileKind kind);
     // Why an existing file may not be written, from access()'s error number.
     static QString notWritable(const QString &target, int error);

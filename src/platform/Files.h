@@ -17,6 +17,8 @@ struct FileStatus {
     uint group = 0;
     quint64 links = 0;
     qint64 size = 0;
+    // The last change of its contents, in nanoseconds since 1970.
+    qint64 modified = 0;
     // Which file it is: two paths with the same pair name one file.
     quint64 device = 0;
     quint64 inode = 0;

@@ -3,6 +3,7 @@
 
 #include "Errors.h"
 #include "Files.h"
+#include "Handle.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -44,6 +46,48 @@ namespace {
 
 // The kernel gives up on a path after as many links.
 constexpr int MaxLinks = 40;
+constexpr size_t ChunkBytes = 1 << 16;
+
+// Fills a buffer from an offset as far as the file goes: a read through a
+// network or FUSE drive may return less than asked before the end.
+ssize_t readFully(int fd, std::string &buffer, off_t offset)
+{
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t read =
+            ::pread(fd, buffer.data() + done, buffer.size() - done, offset + off_t(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return -1;
+        if (read == 0)
+            break;
+        done += size_t(read);
+    }
+    return ssize_t(done);
+}
+
+// Whether two regular files hold the same bytes; false also when one cannot be read.
+bool sameBytes(const QString &first, const QString &second)
+{
+    FileStatus status;
+    const Handle a(openRegularFile(first, &status));
+    const Handle b(openRegularFile(second, &status));
+    if (!a.isValid() || !b.isValid())
+        return false;
+    std::string bufferA(ChunkBytes, '\0');
+    std::string bufferB(ChunkBytes, '\0');
+    for (off_t offset = 0;;) {
+        const ssize_t readA = readFully(a.get(), bufferA, offset);
+        const ssize_t readB = readFully(b.get(), bufferB, offset);
+        if (readA < 0 || readA != readB
+            || std::memcmp(bufferA.data(), bufferB.data(), size_t(readA)) != 0)
+            return false;
+        if (readA == 0)
+            return true;
+        offset += readA;
+    }
+}
 
 } // namespace
 
@@ -84,18 +128,27 @@ QString resolvedPath(const QString &path)
     return QFile::decodeName(current);
 }
 
-bool sameFile(const QString &first, const QString &second)
+Sameness sameFile(const QString &first, const QString &second)
 {
     if (first == second)
-        return true;
+        return {Sameness::Kind::OneFile};
     const QString a = resolvedPath(first);
     const QString b = resolvedPath(second);
     if (a == b)
-        return true;
+        return {Sameness::Kind::OneFile};
     const FileStatus fileA = fileStatus(a);
     const FileStatus fileB = fileStatus(b);
-    return fileA.exists() && fileB.exists() && fileA.device == fileB.device
-           && fileA.inode == fileB.inode;
+    if (!fileA.exists() || !fileB.exists())
+        return {};
+    if (fileA.device == fileB.device)
+        return {fileA.inode == fileB.inode ? Sameness::Kind::OneFile : Sameness::Kind::Different};
+    // A view of one file under another device tells nothing by its numbers;
+    // its length and time come first, so that the bytes of two files are
+    // read only when they are most likely one.
+    if (fileA.kind != FileKind::Regular || fileB.kind != FileKind::Regular
+        || fileA.size != fileB.size || fileA.modified != fileB.modified)
+        return {};
+    return {sameBytes(a, b) ? Sameness::Kind::SameContents : Sameness::Kind::Different};
 }
 
 } // namespace Platform

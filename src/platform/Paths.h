@@ -22,9 +22,24 @@ bool setCurrentDirectory(const QString &path);
 // be written" and "is that the input".
 QString resolvedPath(const QString &path);
 
-// Whether two path texts name the same file: the same text, the same file
-// once resolved, or two names of one existing file (a hard link, letter case
-// on a file system that ignores it).
-bool sameFile(const QString &first, const QString &second);
+// How two path texts relate as files; true when they are one file as far as
+// can be told.
+struct Sameness {
+    enum class Kind {
+        Different,
+        // The same text, the same file once resolved, or two names of one
+        // existing file (a hard link, letter case on a file system that
+        // ignores it).
+        OneFile,
+        // Two files on different devices of one size, one modification time
+        // and the same bytes: most likely one file seen through another view
+        // (a pass-through, network or bind mount), and nothing to convert
+        // over in any case.
+        SameContents,
+    };
+    Kind kind = Kind::Different;
+    explicit operator bool() const { return kind != Kind::Different; }
+};
+Sameness sameFile(const QString &first, const QString &second);
 
 } // namespace Platform

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +142,8 @@ struct Scene {
     gid_t group = 0;
     struct stat before {};
     QString aclBefore;
+    // Where the row mounted something that goes with it.
+    QStringList mounts;
 
     bool hardLink() const
     {
@@ -173,11 +176,49 @@ struct TargetRow {
     bool cacheInMemory = false;
     // strace's -e expressions the run goes through, tracing into Scene::trace.
     QStringList strace = {};
+    // Why the row cannot run here, if it cannot.
+    std::function<QString()> unmet = [] {
+        return QString();
+    };
     std::function<void(Scene &)> arrange = [](Scene &) {
     };
     std::function<void(const Scene &)> check = [](const Scene &) {
     };
 };
+
+// Why a FUSE pass-through cannot be mounted here, if it cannot.
+QString withoutFuse()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        return QStringLiteral("needs /dev/fuse");
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+        return QStringLiteral("needs bindfs");
+    return {};
+}
+
+// The input in a folder of its own, U, seen through a FUSE pass-through of
+// it, F, where the file keeps its inode but gets another device.
+void inputThroughFuse(Scene &s, const QString &outputName)
+{
+    const QString shown = s.folder.filePath(QStringLiteral("F"));
+    QVERIFY(s.folder.mkdir(QStringLiteral("U")) && s.folder.mkdir(QStringLiteral("F")));
+    s.input = s.folder.filePath(QStringLiteral("U/in.wav"));
+    QVERIFY(QFile::copy(s.original, s.input));
+    QCOMPARE(::link(QFile::encodeName(s.input).constData(),
+                    QFile::encodeName(s.folder.filePath(QStringLiteral("U/link.wav"))).constData()),
+             0);
+    QCOMPARE(QProcess::execute(QStringLiteral("bindfs"),
+                               {s.folder.filePath(QStringLiteral("U")), shown}),
+             0);
+    s.mounts << shown;
+    s.path = QDir(shown).filePath(outputName);
+    QVERIFY(status(s.path).st_dev != status(s.input).st_dev);
+}
+
+void inputUntouched(const Scene &s)
+{
+    QCOMPARE(contents(s.input), contents(s.original));
+}
 
 // What a row that converts into a new file, or a file renamed over, finds.
 void keepsModeAndGroup(const Scene &scene)
@@ -436,6 +477,20 @@ const std::vector<TargetRow> &targetRows()
                  QCOMPARE(contents(s.second), Before);
                  leftAsItWas(s);
              }},
+        {.name = "the input itself, seen through a FUSE view of its folder",
+         .converted = false,
+         .said = QStringLiteral("holds exactly what the input file"),
+         .existing = false,
+         .unmet = withoutFuse,
+         .arrange = [](Scene &s) { inputThroughFuse(s, QStringLiteral("in.wav")); },
+         .check = inputUntouched},
+        {.name = "a hard link of the input, seen through a FUSE view of its folder",
+         .converted = false,
+         .said = QStringLiteral("holds exactly what the input file"),
+         .existing = false,
+         .unmet = withoutFuse,
+         .arrange = [](Scene &s) { inputThroughFuse(s, QStringLiteral("link.wav")); },
+         .check = inputUntouched},
         // A file system such as a FUSE one refuses the flag that makes a
         // rename refuse to replace.
         {.name = "a new file on a drive that cannot promise a rename replaces nothing",
@@ -521,6 +576,8 @@ void TestStagedTarget::targets()
         QSKIP("making another user's files needs root");
     if (!target.strace.isEmpty() && !tracerWorks())
         QSKIP("strace cannot trace here");
+    if (const QString unmet = target.unmet(); !unmet.isEmpty())
+        QSKIP(qPrintable(unmet));
     // Root's rights are dropped for the rows about permissions; a user has none to drop.
     const bool dropRights = target.asNobody && s.root;
 
@@ -534,7 +591,9 @@ void TestStagedTarget::targets()
                  0);
     const auto unmount = qScopeGuard([&] {
         if (target.mountsDrive)
-            QProcess::execute(QStringLiteral("umount"), {s.drive});
+            s.mounts << s.drive;
+        for (const QString &mount : std::as_const(s.mounts))
+            QProcess::execute(QStringLiteral("umount"), {mount});
     });
     s.inFolder = target.mountsDrive ? s.drive : s.folder.path();
     s.path = QDir(s.inFolder).filePath(QStringLiteral("ring.wav"));

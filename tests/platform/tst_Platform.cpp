@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,13 @@ namespace {
 
 const QString Prefix = QStringLiteral(".wavoria-");
 const QString Staged = QStringLiteral("sound.wav");
+
+struct stat status(const QString &path)
+{
+    struct stat result {};
+    ::lstat(QFile::encodeName(path).constData(), &result);
+    return result;
+}
 
 bool hardLink(const QString &from, const QString &to)
 {
@@ -36,6 +44,9 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    // On another drive than m_dir, where the system has one in memory.
+    QTemporaryDir m_other{QStringLiteral("/dev/shm/wavoria-XXXXXX")};
+    bool m_otherDrive = false;
 };
 
 void TestPlatform::initTestCase()
@@ -57,6 +68,30 @@ void TestPlatform::initTestCase()
                         dir.filePath(QStringLiteral("r2/sub/ring.wav"))));
     QVERIFY(QFile::link(QStringLiteral("../r2/voice.wav"),
                         dir.filePath(QStringLiteral("sub/ahead.wav"))));
+
+    // Files as a view of voice.wav through another device would show them,
+    // and files that only look alike.
+    m_otherDrive =
+        m_other.isValid() && status(m_other.path()).st_dev != status(m_dir.path()).st_dev;
+    if (!m_otherDrive)
+        return;
+    const QDir other(m_other.path());
+    QVERIFY(writeFile(other.filePath(QStringLiteral("voice.wav")), "RIFF"));
+    QVERIFY(writeFile(other.filePath(QStringLiteral("bytes.wav")), "RIFX"));
+    QVERIFY(writeFile(other.filePath(QStringLiteral("time.wav")), "RIFF"));
+    const struct stat voice = status(dir.filePath(QStringLiteral("voice.wav")));
+    const struct timespec times[2] = {voice.st_atim, voice.st_mtim};
+    for (const char *name : {"voice.wav", "bytes.wav"})
+        QCOMPARE(::utimensat(AT_FDCWD,
+                             QFile::encodeName(other.filePath(QLatin1String(name))).constData(),
+                             times, 0),
+                 0);
+    struct timespec later[2] = {voice.st_atim, voice.st_mtim};
+    later[1].tv_sec += 1;
+    QCOMPARE(::utimensat(AT_FDCWD,
+                         QFile::encodeName(other.filePath(QStringLiteral("time.wav"))).constData(),
+                         later, 0),
+             0);
 }
 
 void TestPlatform::sameFile_data()
@@ -90,6 +125,13 @@ void TestPlatform::sameFile_data()
         << dir.filePath(QStringLiteral("r2/voice.wav"))
         << dir.filePath(QStringLiteral("via/ring.wav")) << true
         << dir.filePath(QStringLiteral("r2/voice.wav"));
+    const QDir other(m_other.path());
+    QTest::newRow("on another drive, of the same length, time and bytes")
+        << voice << other.filePath(QStringLiteral("voice.wav")) << true << QString();
+    QTest::newRow("on another drive, of the same length and time, other bytes")
+        << voice << other.filePath(QStringLiteral("bytes.wav")) << false << QString();
+    QTest::newRow("on another drive, of the same length and bytes, another time")
+        << voice << other.filePath(QStringLiteral("time.wav")) << false << QString();
     QTest::newRow("a link to a file yet to be made")
         << voice << dir.filePath(QStringLiteral("sub/ahead.wav")) << false
         << dir.filePath(QStringLiteral("r2/voice.wav"));
@@ -101,8 +143,10 @@ void TestPlatform::sameFile()
     QFETCH(QString, second);
     QFETCH(bool, same);
     QFETCH(QString, resolved);
-    QCOMPARE(Platform::sameFile(first, second), same);
-    QCOMPARE(Platform::sameFile(second, first), same);
+    if (second.startsWith(m_other.path()) && !m_otherDrive)
+        QSKIP("needs /dev/shm on a drive of its own");
+    QCOMPARE(bool(Platform::sameFile(first, second)), same);
+    QCOMPARE(bool(Platform::sameFile(second, first)), same);
     if (!resolved.isEmpty())
         QCOMPARE(Platform::resolvedPath(second), resolved);
 }
