@@ -245,10 +245,6 @@
         <translation>Das Laufwerk von %1 kann keine Datei dieses Namens aufnehmen (%2); bitte einen anderen Namen wählen.</translation>
     </message>
     <message>
-        <source>%1 can only be written in place, and %2, where its old contents would wait meanwhile, is kept in memory only; it was left as it was.</source>
-        <translation>%1 kann nur an Ort und Stelle überschrieben werden, und %2, wo ihr alter Inhalt so lange warten würde, liegt nur im Arbeitsspeicher; sie blieb unverändert.</translation>
-    </message>
-    <message>
         <source>The folder %1 was moved or removed during the conversion; no file was written.</source>
         <translation>Der Ordner %1 wurde während der Umwandlung verschoben oder gelöscht; es wurde keine Datei geschrieben.</translation>
     </message>
@@ -273,14 +269,6 @@
         <translation>%1 wurde während der Umwandlung durch eine andere Datei ersetzt; sie blieb unverändert.</translation>
     </message>
     <message>
-        <source>The old contents of %1 could not be kept in %2 while it is rewritten: %3; it was left as it was.</source>
-        <translation>Der alte Inhalt von %1 konnte während des Überschreibens nicht in %2 aufbewahrt werden: %3; sie blieb unverändert.</translation>
-    </message>
-    <message>
-        <source>The converted file could not be written to %1: %2; its old contents are kept in %3.</source>
-        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2; ihr alter Inhalt liegt in %3.</translation>
-    </message>
-    <message>
         <source>%1 was left as it was</source>
         <translation>%1 blieb unverändert</translation>
     </message>
@@ -291,6 +279,26 @@
     <message>
         <source>The output file %1 holds exactly what the input file %2 holds, and may be the input itself seen through another drive; it was left as it was.</source>
         <translation>Die Ausgabedatei %1 enthält genau das, was die Eingabedatei %2 enthält, und ist womöglich die Eingabedatei selbst, über ein anderes Laufwerk gesehen; sie blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>%1 can only be written in place, and %2, where the converted file would wait meanwhile, is kept in memory only; it was left as it was.</source>
+        <translation>%1 kann nur an Ort und Stelle überschrieben werden, und %2, wo die umgewandelte Datei so lange warten würde, liegt nur im Arbeitsspeicher; sie blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>%1 is being written by another conversion; convert again once it has finished.</source>
+        <translation>%1 wird gerade von einer anderen Umwandlung geschrieben; bitte erneut umwandeln, sobald diese fertig ist.</translation>
+    </message>
+    <message>
+        <source>The converted file was named %1, but the drive did not confirm that the change is on the disk: %2; a power cut could still undo it.</source>
+        <translation>Die umgewandelte Datei heißt nun %1, aber das Laufwerk hat nicht bestätigt, dass die Änderung auf dem Datenträger ist: %2; ein Stromausfall könnte sie noch rückgängig machen.</translation>
+    </message>
+    <message>
+        <source>The converted file could not be kept in %2 while %1 is rewritten from it: %3; %1 was left as it was.</source>
+        <translation>Die umgewandelte Datei konnte nicht in %2 aufbewahrt werden, solange %1 aus ihr überschrieben wird: %3; %1 blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>The converted file could not be written to %1: %2; it is kept whole in %3, and the next conversion into that folder finishes %1 from it.</source>
+        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2; sie liegt vollständig in %3, und die nächste Umwandlung in diesen Ordner stellt %1 daraus fertig.</translation>
     </message>
 </context>
 <context>

@@ -83,26 +83,29 @@ void SoxConversion::start()
     if (!readInput())
         return;
 
-    m_target = std::make_unique<StagedTarget>(m_request.output);
+    m_target =
+        std::make_unique<StagedTarget>(m_request.output, Platform::fileStatus(m_input.get()));
     if (!m_target->create()) {
         finish(m_target->refused() ? Outcome::TargetRefused : Outcome::OutputNotCreated,
                m_target->errorString());
         return;
     }
 
-    const QStringList arguments = SoxCommand::arguments(m_request.input, m_target->sinkPath(),
-                                                        m_request.rate, m_ignoreInputLength);
+    // SoX says itself why a file it cannot read cannot be read, by its name.
+    const QString input = m_input.isValid() ? Platform::handlePath(m_input.get()) : m_request.input;
+    const QStringList arguments =
+        SoxCommand::arguments(input, m_target->sinkPath(), m_request.rate, m_ignoreInputLength);
     // The staged file is ours and new; SoX's notice that it overwrites it
     // would read as if a file of the user's were overwritten.
     m_reader.ignoreOverwriting(m_target->sinkPath());
-    Platform::prepareChild(m_process, m_target->sinkHandle());
+    Platform::prepareChild(m_process, {m_target->sinkHandle(), m_input.get()});
     emit started(SoxCommand::shellCommand(sox, arguments), m_target->targetPath());
     m_process.start(sox, arguments, QIODevice::ReadOnly);
 }
 
 bool SoxConversion::readInput()
 {
-    const WavFormat input = WavFormat::read(m_request.input);
+    const WavFormat input = WavFormat::read(m_request.input, &m_input);
     const QString name = QDir::toNativeSeparators(m_request.input);
     // SoX would wait for a pipe's writer or read a device without end.
     if (!input.otherKind.isEmpty()) {

@@ -3,6 +3,8 @@
 
 #include "ConversionLog.h"
 #include "TargetText.h"
+#include "platform/Leftovers.h"
+#include "platform/Recovery.h"
 #include "platform/Rewrite.h"
 
 #include <QDir>
@@ -10,6 +12,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -17,8 +22,6 @@ namespace {
 // leading dot keeps it out of the user's file listings.
 const QString Prefix = QStringLiteral(".wavoria-");
 const QString StagedName = QStringLiteral("sound.wav");
-// The old contents of a target written in place, until the new ones are on the disk.
-const QString CopyName = QStringLiteral("previous.wav");
 
 // What a replace carries on without.
 void logIfDropped(bool done, const char *what)
@@ -28,10 +31,37 @@ void logIfDropped(bool done, const char *what)
                qPrintable(Platform::lastErrorText()));
 }
 
+// The folders swept in this run of the program, by device and inode: a
+// crowded one is read once, not on every Convert.
+class SweptFolders {
+public:
+    bool claim(const Platform::FileStatus &folder)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_swept.insert({folder.device, folder.inode}).second;
+    }
+    void forget(const Platform::FileStatus &folder)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_swept.erase({folder.device, folder.inode});
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<std::pair<quint64, quint64>> m_swept;
+};
+
+SweptFolders &sweptFolders()
+{
+    static SweptFolders folders;
+    return folders;
+}
+
 } // namespace
 
-StagedTarget::StagedTarget(QString target)
+StagedTarget::StagedTarget(QString target, Platform::FileStatus input)
     : m_target(std::move(target))
+    , m_input(input)
 {
 }
 
@@ -45,46 +75,50 @@ bool StagedTarget::create()
     m_final = Platform::resolvedPath(m_target);
     m_folder = QFileInfo(m_final).path();
     m_name = QFileInfo(m_final).fileName();
-    const Platform::FileStatus target = Platform::fileStatus(m_final);
-    m_targetExisted = target.exists();
-    if (target.exists() && target.kind != Platform::FileKind::Regular) {
+    m_seen = Platform::fileStatus(m_final);
+    m_targetExisted = m_seen.exists();
+    if (m_seen.exists() && m_seen.kind != Platform::FileKind::Regular) {
         m_refused = true;
-        m_error = TargetText::notAFile(m_target, target.kind);
+        m_error = TargetText::notAFile(m_target, m_seen.kind);
         return false;
     }
-    if (const int access = target.exists() ? Platform::writeAccess(m_final) : 0) {
+    if (const int access = m_seen.exists() ? Platform::writeAccess(m_final) : 0) {
         m_refused = true;
         m_error = TargetText::notWritable(m_target, access);
         return false;
     }
     m_folderHandle = Platform::openFolder(m_folder);
-    const Platform::FileStatus folder = Platform::fileStatus(m_folderHandle.get());
+    m_folderSeen = Platform::fileStatus(m_folderHandle.get());
     if (!m_folderHandle.isValid()) {
         m_error = TargetText::cannotCreateIn(m_folder, Platform::lastError());
         return false;
     }
     const int folderAccess = Platform::writeAccess(m_folder);
-    if (!target.exists() && folderAccess != 0) {
+    if (!m_seen.exists() && folderAccess != 0) {
         m_error = TargetText::cannotCreateIn(m_folder, folderAccess);
         return false;
     }
-    m_folderDevice = folder.device;
-    m_folderInode = folder.inode;
-    m_device = target.device;
-    m_inode = target.inode;
-    m_mode = target.mode;
-    m_group = target.group;
     // Renaming a new file over these would cut the target off from its other
     // names, its owner or its folder's rules, so they are written into.
-    m_inPlace = target.exists()
-                && (target.links > 1 || target.owner != Platform::userId() || folderAccess != 0);
+    m_inPlace = m_seen.exists()
+                && (m_seen.links > 1 || m_seen.owner != Platform::userId() || folderAccess != 0);
+    if (m_inPlace) {
+        m_claim = Platform::claim(m_folderHandle.get(), m_name);
+        if (!m_claim.isValid()) {
+            m_refused = true;
+            m_error = Platform::lastError() == EWOULDBLOCK
+                          ? TargetText::beingWritten(m_target)
+                          : TargetText::notWritable(m_target, Platform::lastError());
+            return false;
+        }
+    }
     return createStaging(folderAccess == 0);
 }
 
 bool StagedTarget::createStaging(bool besideTarget)
 {
-    // Where the target's folder takes no new file, the result and the old
-    // contents wait in the user's cache, which a power cut does not empty.
+    // Where the target's folder takes no new file, the result waits in the
+    // user's cache, which a power cut does not empty.
     QString parent = m_folder;
     if (!besideTarget) {
         parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
@@ -99,9 +133,9 @@ bool StagedTarget::createStaging(bool besideTarget)
             return false;
         }
     }
-    m_copyBesideTarget = besideTarget;
-    PrivateFolder::removeAbandoned(parent, Prefix, StagedName);
-    if (!m_staging.create(parent, Prefix, StagedName, CopyName)) {
+    m_besideTarget = besideTarget;
+    m_stagingParent = parent;
+    if (!m_staging.create(parent, Prefix, StagedName)) {
         m_error = TargetText::cannotCreateIn(parent, m_staging.error());
         return false;
     }
@@ -119,6 +153,15 @@ bool StagedTarget::createStaging(bool besideTarget)
     return naming == 0;
 }
 
+void StagedTarget::sweepOnce()
+{
+    const Platform::FileStatus parent = Platform::fileStatus(m_stagingParent);
+    if (!sweptFolders().claim(parent))
+        return;
+    Platform::removeAbandoned(m_stagingParent, {Prefix, StagedName, m_input,
+                                                m_inPlace ? m_seen : Platform::FileStatus()});
+}
+
 bool StagedTarget::openStaged(QFile &file)
 {
     if (m_staging.openFile(file))
@@ -132,7 +175,8 @@ bool StagedTarget::openStaged(QFile &file)
 bool StagedTarget::folderStillThere()
 {
     const Platform::FileStatus folder = Platform::fileStatus(m_folder);
-    if (folder.exists() && folder.device == m_folderDevice && folder.inode == m_folderInode)
+    if (folder.exists() && folder.device == m_folderSeen.device
+        && folder.inode == m_folderSeen.inode)
         return true;
     m_error = TargetText::folderMoved(m_folder);
     return false;
@@ -142,6 +186,9 @@ bool StagedTarget::replaceTarget()
 {
     if (!folderStillThere())
         return false;
+    // After SoX, off the window's thread: what killed runs left, and an
+    // interrupted rewrite of this target first of all.
+    sweepOnce();
     QFile staged;
     if (!openStaged(staged))
         return false;
@@ -156,12 +203,13 @@ bool StagedTarget::replaceByRename(QFile &staged)
     // What QSaveFile does, from the file SoX wrote: the target's group before
     // its mode, as a new group clears the set-group-ID bit; its ACL and other
     // attributes, then the mode, which sets the ACL's mask; the contents on
-    // the disk before the rename, and the new name on the disk after it.
+    // the disk before the rename, and the new name on the disk after it,
+    // with the staging folder's removal in the same sync.
     const int fd = staged.handle();
     if (m_targetExisted) {
-        logIfDropped(Platform::setGroup(fd, m_group), "the group");
+        logIfDropped(Platform::setGroup(fd, m_seen.group), "the group");
         logIfDropped(Platform::copyAttributes(m_final, fd), "the extended attributes");
-        logIfDropped(Platform::setMode(fd, m_mode), "the permissions");
+        logIfDropped(Platform::setMode(fd, m_seen.mode), "the permissions");
     }
     if (!Platform::syncFile(fd)) {
         m_error = TargetText::notWritten(m_target, m_targetExisted, Platform::lastError());
@@ -171,31 +219,39 @@ bool StagedTarget::replaceByRename(QFile &staged)
         m_error = TargetText::notNamed(m_target, m_targetExisted, m_staging.error());
         return false;
     }
-    logIfDropped(Platform::syncFile(m_folderHandle.get()), "the folder's new entry on the disk");
+    m_staging.removeFolder();
+    if (!Platform::syncFile(m_folderHandle.get())) {
+        m_error = TargetText::nameNotSynced(m_target, Platform::lastError());
+        return false;
+    }
     return true;
 }
 
 bool StagedTarget::writeInPlace(QFile &staged)
 {
     const Platform::Rewrite rewrite = Platform::rewriteInPlace(
-        m_folderHandle.get(), m_name, m_device, m_inode, staged.handle(), m_staging);
+        m_folderHandle.get(), m_name, m_final, m_seen, staged.handle(), m_staging);
     switch (rewrite.result) {
     case Platform::Rewrite::Result::Written:
         return true;
     case Platform::Rewrite::Result::Replaced:
         m_error = TargetText::replacedDuringRun(m_target);
         break;
-    case Platform::Rewrite::Result::NoCopy:
+    case Platform::Rewrite::Result::NotKept:
         // Beside the target, a full drive is the target's own.
-        m_error = m_copyBesideTarget
+        m_error = m_besideTarget
                       ? TargetText::notWritten(m_target, true, rewrite.error)
-                      : TargetText::copyNotMade(m_target, m_staging.currentPath(), rewrite.error);
+                      : TargetText::resultNotKept(m_target, m_staging.currentPath(), rewrite.error);
         break;
     case Platform::Rewrite::Result::NotWritten:
         m_error = TargetText::notWritten(m_target, true, rewrite.error);
         break;
-    case Platform::Rewrite::Result::CopyKept:
-        m_error = TargetText::copyKept(m_target, rewrite.error, m_staging.copyPath());
+    case Platform::Rewrite::Result::Interrupted:
+        // The next Convert into that folder in this run sweeps it again.
+        sweptFolders().forget(Platform::fileStatus(m_stagingParent));
+        m_error = TargetText::rewriteInterrupted(m_target, rewrite.error,
+                                                 m_staging.currentPath() + QLatin1Char('/')
+                                                     + Platform::Recovery::ContentsName);
         break;
     }
     return false;
@@ -204,4 +260,5 @@ bool StagedTarget::writeInPlace(QFile &staged)
 void StagedTarget::discard()
 {
     m_staging.remove();
+    m_claim.reset();
 }

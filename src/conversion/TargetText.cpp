@@ -53,7 +53,7 @@ QString TargetText::nameNotHeld(const QString &target, int error)
 
 QString TargetText::copyInMemory(const QString &target, const QString &copyFolder)
 {
-    return tr("%1 can only be written in place, and %2, where its old contents would wait "
+    return tr("%1 can only be written in place, and %2, where the converted file would wait "
               "meanwhile, is kept in memory only; it was left as it was.")
         .arg(shown(target), shown(copyFolder));
 }
@@ -91,17 +91,31 @@ QString TargetText::replacedDuringRun(const QString &target)
         .arg(shown(target));
 }
 
-QString TargetText::copyNotMade(const QString &target, const QString &folder, int error)
+QString TargetText::beingWritten(const QString &target)
 {
-    return tr("The old contents of %1 could not be kept in %2 while it is rewritten: %3; it was "
-              "left as it was.")
+    return tr("%1 is being written by another conversion; convert again once it has finished.")
+        .arg(shown(target));
+}
+
+QString TargetText::nameNotSynced(const QString &target, int error)
+{
+    return tr("The converted file was named %1, but the drive did not confirm that the change is "
+              "on the disk: %2; a power cut could still undo it.")
+        .arg(shown(target), Platform::errorText(error));
+}
+
+QString TargetText::resultNotKept(const QString &target, const QString &folder, int error)
+{
+    return tr("The converted file could not be kept in %2 while %1 is rewritten from it: %3; %1 "
+              "was left as it was.")
         .arg(shown(target), shown(folder), Platform::errorText(error));
 }
 
-QString TargetText::copyKept(const QString &target, int error, const QString &copy)
+QString TargetText::rewriteInterrupted(const QString &target, int error, const QString &kept)
 {
-    return tr("The converted file could not be written to %1: %2; its old contents are kept in %3.")
-        .arg(shown(target), Platform::errorText(error), shown(copy));
+    return tr("The converted file could not be written to %1: %2; it is kept whole in %3, and the "
+              "next conversion into that folder finishes %1 from it.")
+        .arg(shown(target), Platform::errorText(error), shown(kept));
 }
 
 QString TargetText::untouched(const QString &target, bool existed)

@@ -25,8 +25,10 @@ public:
     static QString notWritten(const QString &target, bool existed, int error);
     static QString notNamed(const QString &target, bool existed, int error);
     static QString replacedDuringRun(const QString &target);
-    static QString copyNotMade(const QString &target, const QString &folder, int error);
-    static QString copyKept(const QString &target, int error, const QString &copy);
+    static QString beingWritten(const QString &target);
+    static QString nameNotSynced(const QString &target, int error);
+    static QString resultNotKept(const QString &target, const QString &folder, int error);
+    static QString rewriteInterrupted(const QString &target, int error, const QString &kept);
 
 private:
     static QString untouched(const QString &target, bool existed);

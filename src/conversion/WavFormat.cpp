@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <fcntl.h>
+
 namespace {
 
 constexpr quint32 UnknownSize = 0xFFFFFFFF;
@@ -92,7 +94,7 @@ quint64 decodedFrames(const WavFormat &format, quint16 samplesPerBlock)
 
 } // namespace
 
-WavFormat WavFormat::read(const QString &path)
+WavFormat WavFormat::read(const QString &path, Platform::Handle *opened)
 {
     Platform::FileStatus status;
     const int handle = Platform::openRegularFile(path, &status);
@@ -107,6 +109,8 @@ WavFormat WavFormat::read(const QString &path)
         }
         return format;
     }
+    if (opened)
+        opened->reset(::fcntl(handle, F_DUPFD_CLOEXEC, 0));
     QFile file;
     file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     return read(file);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Handle.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -63,6 +65,8 @@ struct WavFormat {
     // fewer, and a file of millions would hold the caller for seconds.
     static constexpr int MaxChunks = 4096;
 
-    static WavFormat read(const QString &path);
+    // With opened, the regular file read stays open there for reading, so
+    // that what reads it next reads the file checked.
+    static WavFormat read(const QString &path, Platform::Handle *opened = nullptr);
     static WavFormat read(QIODevice &device);
 };

@@ -10,17 +10,18 @@
 
 namespace Platform {
 
-void prepareChild(QProcess &process, int inheritedHandle)
+void prepareChild(QProcess &process, const QList<int> &inheritedHandles)
 {
     const pid_t parent = ::getpid();
-    process.setChildProcessModifier([parent, inheritedHandle] {
+    process.setChildProcessModifier([parent, inheritedHandles] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The parent may have gone before the request was made.
         if (::getppid() != parent)
             ::_exit(127);
-        // Only this child inherits it, not every process the program starts.
-        if (inheritedHandle >= 0)
-            ::fcntl(inheritedHandle, F_SETFD, 0);
+        // Only this child inherits them, not every process the program starts.
+        for (const int handle : inheritedHandles)
+            if (handle >= 0)
+                ::fcntl(handle, F_SETFD, 0);
     });
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QProcess;
@@ -10,8 +11,8 @@ namespace Platform {
 
 // Makes the process's child end when it ends, however it ends, so that a
 // program killed outright leaves no SoX writing on; the child inherits the
-// open file given, if any, under the same number.
-void prepareChild(QProcess &process, int inheritedHandle = -1);
+// open files given, under the same numbers.
+void prepareChild(QProcess &process, const QList<int> &inheritedHandles = {});
 
 // A name under which a process reaches its open file of that number.
 QString handlePath(int handle);

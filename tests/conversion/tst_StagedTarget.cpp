@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <linux/magic.h>
 #include <memory>
@@ -34,6 +35,7 @@ const QByteArray Before = "the target as it was";
 
 struct Outcome {
     int exitCode = -1;
+    bool crashed = false;
     QString said;
 };
 
@@ -48,7 +50,8 @@ Outcome run(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(60000))
         return {};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed()};
+    return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
+            QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed()};
 }
 
 bool chown(const QString &path, uid_t owner, gid_t group)
@@ -118,6 +121,15 @@ qsizetype findCall(const QStringList &calls, const QString &pattern, qsizetype f
     return -1;
 }
 
+enum class Drive {
+    None,
+    // A small tmpfs.
+    Tmpfs,
+    // Images on loop devices.
+    Ext4,
+    Btrfs,
+};
+
 // One row's files, and the names its set-up and its check share.
 struct Scene {
     bool root = false;
@@ -144,6 +156,13 @@ struct Scene {
     QString aclBefore;
     // Where the row mounted something that goes with it.
     QStringList mounts;
+    // What strace traces beyond the row's expressions, such as -P PATH.
+    QStringList traceFilter;
+    // A minute's sound, for a result of many blocks.
+    QString minute;
+    qint64 freeBefore = 0;
+    // A run of the row's own beside the one the row is about.
+    std::shared_ptr<QProcess> other;
 
     bool hardLink() const
     {
@@ -169,8 +188,12 @@ struct TargetRow {
     bool asNobody = false;
     // Another user's files are made for it.
     bool needsRoot = false;
-    // A small tmpfs of its own, mounted on the drive folder.
-    bool mountsDrive = false;
+    // A drive of its own, mounted on the drive folder.
+    Drive drive = Drive::None;
+    // Killed outright, it says nothing.
+    bool killed = false;
+    // It leaves a staging folder, which its check looks at.
+    bool leavesFolder = false;
     // The runner may not make files in the target's folder.
     bool readOnlyFolder = false;
     bool cacheInMemory = false;
@@ -185,6 +208,100 @@ struct TargetRow {
     std::function<void(const Scene &)> check = [](const Scene &) {
     };
 };
+
+// Mounts a drive of a kind on a folder; why not, when it cannot be here.
+QString mountDrive(Drive drive, const QDir &folder, const QString &on)
+{
+    if (drive == Drive::None)
+        return {};
+    if (drive == Drive::Tmpfs)
+        return QProcess::execute(QStringLiteral("mount"),
+                                 {"-t", "tmpfs", "-o", "size=256k", "tmpfs", on})
+                       == 0
+                   ? QString()
+                   : QStringLiteral("tmpfs cannot be mounted");
+    const bool btrfs = drive == Drive::Btrfs;
+    const QString make = btrfs ? QStringLiteral("mkfs.btrfs") : QStringLiteral("mkfs.ext4");
+    if (QStandardPaths::findExecutable(make).isEmpty())
+        return QStringLiteral("needs %1").arg(make);
+    // The smallest btrfs, its data and metadata mixed; ext4 with no room
+    // kept for root, so that the free room is what anyone gets.
+    const QString image = folder.filePath(QStringLiteral("drive.img"));
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize((btrfs ? 128 : 8) << 20))
+        return QStringLiteral("no room for a drive's image");
+    file.close();
+    const QStringList options =
+        btrfs ? QStringList{"-q", "-M", image} : QStringList{"-q", "-m", "0", "-b", "4096", image};
+    if (QProcess::execute(make, options) != 0)
+        return QStringLiteral("%1 failed").arg(make);
+    if (QProcess::execute(QStringLiteral("mount"), {"-o", "loop", image, on}) != 0)
+        return btrfs ? QStringLiteral("no loop device here, or a kernel without btrfs")
+                     : QStringLiteral("no loop device here");
+    return {};
+}
+
+// The size of SoX's result for an input at 8 kHz, made outside the row's drive.
+qint64 resultSize(const Scene &s, const QString &input)
+{
+    const QString probe = s.folder.filePath(QStringLiteral("probe.wav"));
+    if (run(s.helper, {QString(), input, probe, QStringLiteral("8000")}).exitCode != 0)
+        return -1;
+    return QFileInfo(probe).size();
+}
+
+// Fills a drive until it can give no more, then frees about room bytes of
+// it: what a copy-on-write drive says it has free is more than it gives, and
+// it frees a file's blocks only with the whole file, so the last of it is
+// filled by small files.
+bool leaveRoom(const QString &drive, qint64 room)
+{
+    QDir folder(drive);
+    constexpr qint64 Small = 64 << 10;
+    QFile filler(folder.filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    if (const qint64 most = freeBytes(drive) - (16 << 20);
+        most > 0 && ::posix_fallocate(filler.handle(), 0, off_t(most)) != 0)
+        return false;
+    int files = 0;
+    for (;; ++files) {
+        QFile small(folder.filePath(QStringLiteral("small-%1").arg(files)));
+        if (!small.open(QIODevice::WriteOnly))
+            break;
+        if (::posix_fallocate(small.handle(), 0, off_t(Small)) != 0) {
+            small.remove();
+            break;
+        }
+    }
+    for (qint64 freed = 0; freed < room && files > 0; freed += Small)
+        if (!folder.remove(QStringLiteral("small-%1").arg(--files)))
+            return false;
+    return QProcess::execute(QStringLiteral("sync"), {"-f", drive}) == 0;
+}
+
+// A row whose rewrite stopped part way, the result kept whole: the next run
+// into the folder, with another target, finishes it and leaves nothing.
+void finishedByTheNextRun(const Scene &s, const QByteArray &cut)
+{
+    const QStringList kept = stagingFoldersIn(s.inFolder);
+    QCOMPARE(kept.size(), 1);
+    const QString result =
+        QDir(s.inFolder).filePath(kept.first() + QStringLiteral("/converted.wav"));
+    const QByteArray converted = contents(result);
+    QCOMPARE(phoneHeaderProblem(converted, 8000), QString());
+    if (!cut.isEmpty()) {
+        QFile target(s.path);
+        QVERIFY(target.open(QIODevice::ReadWrite) && target.write(cut) == cut.size());
+    }
+    const Outcome next = run(s.helper, {QString(), s.original,
+                                        QDir(s.inFolder).filePath(QStringLiteral("other.wav")),
+                                        QStringLiteral("8000")});
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(contents(s.path), converted);
+    QCOMPARE(contents(s.second), converted);
+    QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+}
 
 // Why a FUSE pass-through cannot be mounted here, if it cannot.
 QString withoutFuse()
@@ -391,9 +508,15 @@ const std::vector<TargetRow> &targetRows()
          .said = QStringLiteral("could not be kept in"),
          .asNobody = true,
          .readOnlyFolder = true,
-         .strace = {"trace=pwrite64", "inject=pwrite64:error=ENOSPC:when=1"},
+         // The result's own sync comes first, then its record's.
+         .strace = {"trace=fsync", "inject=fsync:error=ENOSPC:when=2"},
          .arrange = [](Scene &s) { ownedByNobody(s, 0644); },
-         .check = leftAsItWas},
+         .check =
+             [](const Scene &s) {
+                 QVERIFY2(contents(s.trace).contains("/target.new>) = -1 ENOSPC"),
+                          contents(s.trace).constData());
+                 leftAsItWas(s);
+             }},
         {.name = "a hard-linked file swapped for a link to a private file during the run",
          .converted = false,
          .said = QStringLiteral("was replaced by another file"),
@@ -428,7 +551,7 @@ const std::vector<TargetRow> &targetRows()
         {.name = "a hard-linked file on a drive with room for the result, not for the rewrite",
          .converted = false,
          .said = QStringLiteral("not enough room"),
-         .mountsDrive = true,
+         .drive = Drive::Tmpfs,
          .arrange =
              [](Scene &s) {
                  QVERIFY(s.hardLink());
@@ -453,7 +576,7 @@ const std::vector<TargetRow> &targetRows()
         {.name = "a file on a drive mounted read-only",
          .converted = false,
          .said = QStringLiteral("mounted read-only"),
-         .mountsDrive = true,
+         .drive = Drive::Tmpfs,
          .arrange =
              [](Scene &s) {
                  QCOMPARE(
@@ -461,21 +584,153 @@ const std::vector<TargetRow> &targetRows()
                      0);
              },
          .check = leftAsItWas},
-        {.name = "a hard-linked file on a drive that fills during the rewrite",
+        {.name =
+             "a hard-linked file on an ext4 drive too full for its rewrite, its blocks given back",
          .converted = false,
          .said = QStringLiteral("not enough room"),
-         // The first positioned write copies the old contents, the second begins the rewrite.
-         .strace = {"trace=pwrite64", "inject=pwrite64:error=ENOSPC:when=2"},
+         .drive = Drive::Ext4,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 // Room for the result, and for a part of the target's growth,
+                 // which a reservation takes before it fails.
+                 s.input = s.minute;
+                 const qint64 size = resultSize(s, s.input);
+                 QVERIFY(size > 0);
+                 QVERIFY(leaveRoom(s.drive, size + 16 * 4096));
+                 s.freeBefore = freeBytes(s.drive);
+             },
+         .check =
+             [](const Scene &s) {
+                 leftAsItWas(s);
+                 QCOMPARE(status(s.path).st_blocks, s.before.st_blocks);
+                 QCOMPARE(QProcess::execute(QStringLiteral("sync"), {"-f", s.drive}), 0);
+                 QCOMPARE(freeBytes(s.drive), s.freeBefore);
+             }},
+        {.name = "a hard-linked file on btrfs, longer than the result, room for the result but "
+                 "not for writing it over the file",
+         .converted = false,
+         .said = QStringLiteral("not enough room"),
+         .drive = Drive::Btrfs,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(writeFile(s.path, QByteArray(4 << 20, 'o')));
+                 QVERIFY(s.hardLink());
+                 // A result of megabytes, far more than what the drive's
+                 // metadata takes of the same room meanwhile.
+                 s.input = s.folder.filePath(QStringLiteral("minutes.wav"));
+                 QCOMPARE(
+                     QProcess::execute(installedSox(), {"-V1", "-n", "-r", "8000", "-c", "1",
+                                                        s.input, "synth", "300", "sine", "440"}),
+                     0);
+                 const qint64 size = resultSize(s, s.input);
+                 QVERIFY(size > 0);
+                 QVERIFY(leaveRoom(s.drive, size * 3 / 2));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.path), QByteArray(4 << 20, 'o'));
+                 QCOMPARE(status(s.path).st_ino, s.before.st_ino);
+             }},
+        {.name = "a hard-linked file, its rewrite killed at its first write, then the next run",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=copy_file_range", "inject=copy_file_range:signal=KILL"},
+         .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
+         // As a power cut part way leaves it.
+         .check =
+             [](const Scene &s) {
+                 finishedByTheNextRun(s, "cut short");
+             }},
+        {.name = "a hard-linked file on a drive that fills during the rewrite, then the next run",
+         .converted = false,
+         .said = QStringLiteral("kept whole in"),
+         .leavesFolder = true,
+         .strace = {"trace=copy_file_range", "inject=copy_file_range:error=ENOSPC"},
          .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
          .check =
              [](const Scene &s) {
-                 QVERIFY2(QString::fromLocal8Bit(contents(s.trace))
-                              .contains(QRegularExpression(
-                                  QStringLiteral("pwrite64\\(\\d+<%1>.*ENOSPC.*INJECTED")
-                                      .arg(QRegularExpression::escape(s.path)))),
+                 finishedByTheNextRun(s, QByteArray());
+             }},
+        {.name = "a hard-linked file that another conversion is writing",
+         .converted = false,
+         .said = QStringLiteral("is being written by another conversion"),
+         .leavesFolder = true,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 const QString bin = s.folder.filePath(QStringLiteral("held"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral("held")));
+                 QVERIFY(placeSox(bin, QStringLiteral("\"$SOX\" \"$@\" || exit\n"
+                                                      "touch '%1/started'\n"
+                                                      "while [ ! -e '%1/go' ]; do sleep 0.05; done")
+                                           .arg(bin)));
+                 s.other = std::make_shared<QProcess>();
+                 s.other->start(s.helper, {bin, s.original, s.path, QStringLiteral("8000")});
+                 QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin + QStringLiteral("/started")),
+                                          20000);
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.path), Before);
+                 QVERIFY(writeFile(s.folder.filePath(QStringLiteral("held/go")), ""));
+                 QVERIFY(s.other->waitForFinished(60000));
+                 QVERIFY2(s.other->exitCode() == 0, s.other->readAll().constData());
+                 QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
+                 QCOMPARE(contents(s.second), contents(s.path));
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+             }},
+        {.name = "a new file whose folder fails to reach the disk after the rename",
+         .converted = false,
+         .said = QStringLiteral("did not confirm"),
+         .existing = false,
+         .strace = {"trace=fsync", "inject=fsync:error=EIO"},
+         .arrange =
+             [](Scene &s) {
+                 s.traceFilter = {"-P", s.inFolder};
+             },
+         .check =
+             [](const Scene &s) {
+                 QVERIFY2(contents(s.trace).contains("EIO (Input/output error) (INJECTED)"),
                           contents(s.trace).constData());
-                 QCOMPARE(contents(s.second), Before);
-                 leftAsItWas(s);
+                 QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
+             }},
+        {.name = "the input inside the folder a killed run left",
+         .existing = false,
+         .leavesFolder = true,
+         .arrange =
+             [](Scene &s) {
+                 const QString leftover = s.folder.filePath(QStringLiteral(".wavoria-AbCdEf"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral(".wavoria-AbCdEf")));
+                 QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0700), 0);
+                 s.input = leftover + QStringLiteral("/sound.wav");
+                 QVERIFY(QFile::copy(s.original, s.input));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.input), contents(s.original));
+                 QCOMPARE(stagingFoldersIn(s.folder.path()),
+                          QStringList{QStringLiteral(".wavoria-AbCdEf")});
+             }},
+        {.name = "the input swapped for a named pipe once it was checked",
+         .existing = false,
+         .arrange =
+             [](Scene &s) {
+                 s.input = s.folder.filePath(QStringLiteral("in.wav"));
+                 QVERIFY(QFile::copy(s.original, s.input));
+                 s.startDirectory = s.folder.filePath(QStringLiteral("bin"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral("bin")));
+                 // A SoX that opened the pipe by its name would wait for a writer.
+                 QVERIFY(
+                     placeSox(s.startDirectory, QStringLiteral("rm '%1' && mkfifo '%1' || exit\n"
+                                                               "exec timeout 20 \"$SOX\" \"$@\"")
+                                                    .arg(s.input)));
+             },
+         .check =
+             [](const Scene &s) {
+                 QVERIFY(S_ISFIFO(status(s.input).st_mode));
              }},
         {.name = "the input itself, seen through a FUSE view of its folder",
          .converted = false,
@@ -519,7 +774,6 @@ private slots:
     void targets();
     void resultReachesTheDiskBeforeItsName_data();
     void resultReachesTheDiskBeforeItsName();
-    void oldContentsOutliveAnInterruptedRewrite();
     void runsSideBySide();
     void soxEndsWithTheProgram();
 
@@ -527,6 +781,7 @@ private:
     QTemporaryDir m_dir;
     QString m_input;
     QString m_longer;
+    QString m_minute;
     QString m_helper;
 };
 
@@ -546,6 +801,11 @@ void TestStagedTarget::initTestCase()
     QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "44100", "-c", "2", m_longer,
                                                 "synth", "3", "sine", "440"}),
              0);
+    m_minute = m_dir.filePath(QStringLiteral("minute.wav"));
+    QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "8000", "-c", "1", m_minute,
+                                                "synth", "60", "sine", "440"}),
+             0);
+    QVERIFY(QFile::setPermissions(m_minute, QFile::permissions(m_minute) | QFile::ReadOther));
     m_helper = m_dir.filePath(QStringLiteral("helper"));
     QVERIFY(QFile::copy(helper(), m_helper));
 }
@@ -564,8 +824,11 @@ void TestStagedTarget::targets()
     const TargetRow &target = targetRows().at(size_t(row));
     Scene s;
     s.root = ::geteuid() == 0;
-    // A user mounts a drive in namespaces of its own, as root there.
-    if (target.mountsDrive && !s.root) {
+    // A user mounts a tmpfs in namespaces of its own, as root there; a loop
+    // device needs root.
+    if ((target.drive == Drive::Ext4 || target.drive == Drive::Btrfs) && !s.root)
+        QSKIP("a drive on a loop device needs root");
+    if (target.drive == Drive::Tmpfs && !s.root) {
         if (QProcess::execute(QStringLiteral("unshare"), {"--map-root-user", "--mount", "true"})
             != 0)
             QSKIP("mounting a drive needs root or user namespaces");
@@ -585,17 +848,19 @@ void TestStagedTarget::targets()
     s.folder = QDir(scratch.path());
     s.drive = s.folder.filePath(QStringLiteral("drive"));
     QVERIFY(s.folder.mkdir(QStringLiteral("drive")));
-    if (target.mountsDrive)
-        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
-                                   {"-t", "tmpfs", "-o", "size=256k", "tmpfs", s.drive}),
-                 0);
     const auto unmount = qScopeGuard([&] {
-        if (target.mountsDrive)
-            s.mounts << s.drive;
+        if (s.other) {
+            s.other->kill();
+            s.other->waitForFinished();
+        }
         for (const QString &mount : std::as_const(s.mounts))
             QProcess::execute(QStringLiteral("umount"), {mount});
     });
-    s.inFolder = target.mountsDrive ? s.drive : s.folder.path();
+    if (const QString unmounted = mountDrive(target.drive, s.folder, s.drive); !unmounted.isEmpty())
+        QSKIP(qPrintable(unmounted));
+    if (target.drive != Drive::None)
+        s.mounts << s.drive;
+    s.inFolder = target.drive != Drive::None ? s.drive : s.folder.path();
     s.path = QDir(s.inFolder).filePath(QStringLiteral("ring.wav"));
     s.written = s.path;
     s.elsewhere = s.folder.filePath(QStringLiteral("card/ring.wav"));
@@ -612,6 +877,7 @@ void TestStagedTarget::targets()
     s.input = m_input;
     s.original = m_input;
     s.longer = m_longer;
+    s.minute = m_minute;
     s.helper = m_helper;
     QVERIFY(s.folder.mkdir(QStringLiteral("card")));
     QVERIFY(QDir().mkpath(s.cache));
@@ -629,7 +895,7 @@ void TestStagedTarget::targets()
 
     QStringList through;
     if (!target.strace.isEmpty()) {
-        through = QStringList{"strace", "-f", "-y", "-o", s.trace};
+        through = QStringList{"strace", "-f", "-y", "-o", s.trace} + s.traceFilter;
         for (const QString &expression : target.strace)
             through << QStringLiteral("-e") << expression;
     }
@@ -661,10 +927,16 @@ void TestStagedTarget::targets()
             ? run(m_helper, arguments)
             : run(through.first(), through.mid(1) + QStringList{m_helper} + arguments);
     QVERIFY2(outcome.said.contains(target.said), qPrintable(outcome.said));
-    QCOMPARE(outcome.exitCode, target.converted ? 0 : 1);
-    QCOMPARE(stagingFoldersIn(s.folder.path()), QStringList());
-    QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
-    QCOMPARE(stagingFoldersIn(QDir(s.cache).filePath(QStringLiteral("wavoria"))), QStringList());
+    if (target.killed)
+        QVERIFY2(outcome.crashed || outcome.exitCode == 128 + SIGKILL, qPrintable(outcome.said));
+    else
+        QCOMPARE(outcome.exitCode, target.converted ? 0 : 1);
+    if (!target.leavesFolder) {
+        QCOMPARE(stagingFoldersIn(s.folder.path()), QStringList());
+        QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+        QCOMPARE(stagingFoldersIn(QDir(s.cache).filePath(QStringLiteral("wavoria"))),
+                 QStringList());
+    }
     if (target.converted)
         QCOMPARE(phoneHeaderProblem(contents(s.written), 8000), QString());
     target.check(s);
@@ -674,7 +946,7 @@ void TestStagedTarget::resultReachesTheDiskBeforeItsName_data()
 {
     QTest::addColumn<bool>("inPlace");
     QTest::newRow("renamed over the target") << false;
-    QTest::newRow("written in place, its old contents kept meanwhile") << true;
+    QTest::newRow("written in place, the result kept whole meanwhile") << true;
 }
 
 void TestStagedTarget::resultReachesTheDiskBeforeItsName()
@@ -695,8 +967,8 @@ void TestStagedTarget::resultReachesTheDiskBeforeItsName()
     const Outcome outcome =
         run(QStringLiteral("strace"),
             QStringList{"-f", "-y", "-e",
-                        "trace=fsync,fdatasync,rename,renameat,renameat2,pwrite64,unlinkat", "-o",
-                        log, m_helper, QString(), m_input, target, QStringLiteral("8000")});
+                        "trace=fsync,fdatasync,rename,renameat,renameat2,copy_file_range,unlinkat",
+                        "-o", log, m_helper, QString(), m_input, target, QStringLiteral("8000")});
     QCOMPARE(outcome.exitCode, 0);
 
     const QStringList calls = QString::fromLocal8Bit(contents(log)).split(QLatin1Char('\n'));
@@ -704,67 +976,44 @@ void TestStagedTarget::resultReachesTheDiskBeforeItsName()
     const QString folder = QRegularExpression::escape(scratch.path());
     const QString file = QRegularExpression::escape(target);
     const QString staging = folder + QStringLiteral("/\\.wavoria-\\w{6}");
+    const QString folderSynced = QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(folder);
+    // Each folder reaches the disk once.
+    QCOMPARE(calls.filter(QRegularExpression(folderSynced)).size(), 1);
+    const qsizetype flushed =
+        findCall(calls, QStringLiteral("fsync\\(\\d+<%1/sound\\.wav>\\) = 0").arg(staging), 0);
     if (!inPlace) {
-        // The staged file's contents, then its new name, then the folder's entry.
-        const qsizetype flushed =
-            findCall(calls, QStringLiteral("fsync\\(\\d+<%1/sound\\.wav>\\) = 0").arg(staging), 0);
+        // The staged file's contents, then its new name, then the folder's
+        // entry with the staging folder gone.
         const qsizetype renamed = findCall(
             calls,
             QStringLiteral("renameat\\(\\d+<%1>, \"sound\\.wav\", \\d+<%2>, \"ring\\.wav\"\\) = 0")
                 .arg(staging, folder),
             flushed);
-        const qsizetype entry =
-            findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(folder), renamed);
+        const qsizetype entry = findCall(calls, folderSynced, renamed);
         QVERIFY2(flushed >= 0 && renamed > flushed && entry > renamed, qPrintable(shown));
         return;
     }
-    // The old contents and their name on the disk before the target's first
-    // byte changes, the new contents on it before the copy goes.
-    const qsizetype copied =
-        findCall(calls, QStringLiteral("fsync\\(\\d+<%1/previous\\.wav>\\) = 0").arg(staging), 0);
-    const qsizetype named =
-        findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(staging), copied);
-    const qsizetype firstWrite =
-        findCall(calls, QStringLiteral("pwrite64\\(\\d+<%1>").arg(file), 0);
+    // The result and its record on the disk under their names before the
+    // target's first byte changes; the target on the disk before they go.
+    const qsizetype recorded = findCall(
+        calls, QStringLiteral("fsync\\(\\d+<%1/target\\.new>\\) = 0").arg(staging), flushed);
+    const qsizetype named = findCall(
+        calls,
+        QStringLiteral("renameat\\(\\d+<%1>, \"sound\\.wav\", \\d+<%1>, \"converted\\.wav\"\\) = 0")
+            .arg(staging),
+        recorded);
+    const qsizetype onDisk =
+        findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(staging), named);
+    const qsizetype firstWrite = findCall(
+        calls, QStringLiteral("copy_file_range\\(\\d+<[^>]*>, [^,]*, \\d+<%1>").arg(file), 0);
     const qsizetype synced =
         findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(file), firstWrite);
     const qsizetype dropped = findCall(
-        calls, QStringLiteral("unlinkat\\(\\d+<%1>, \"previous\\.wav\", 0\\) = 0").arg(staging), 0);
-    QVERIFY2(copied >= 0 && named > copied && firstWrite > named && synced > firstWrite
-                 && dropped > synced,
+        calls, QStringLiteral("unlinkat\\(\\d+<%1>, \"converted\\.wav\", 0\\) = 0").arg(staging),
+        0);
+    QVERIFY2(flushed >= 0 && recorded > flushed && named > recorded && onDisk > named
+                 && firstWrite > onDisk && synced > firstWrite && dropped > synced,
              qPrintable(shown));
-}
-
-void TestStagedTarget::oldContentsOutliveAnInterruptedRewrite()
-{
-    if (!tracerWorks())
-        QSKIP("strace cannot trace here");
-    QTemporaryDir scratch;
-    const QDir folder(scratch.path());
-    const QString target = folder.filePath(QStringLiteral("ring.wav"));
-    QVERIFY(writeFile(target, Before));
-    QCOMPARE(::link(QFile::encodeName(target).constData(),
-                    QFile::encodeName(folder.filePath(QStringLiteral("second.wav"))).constData()),
-             0);
-    // Killed as its rewrite begins, the moment after which only the copy
-    // holds the old contents: the first positioned write copies them, the
-    // second is the target's.
-    const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
-    const Outcome killed =
-        run(QStringLiteral("strace"), {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                                       "inject=pwrite64:error=EIO:signal=KILL:when=2", m_helper,
-                                       QString(), m_input, target, QStringLiteral("8000")});
-    QVERIFY(killed.exitCode != 0);
-    const QStringList kept = stagingFoldersIn(folder.path());
-    QCOMPARE(kept.size(), 1);
-    const QString copy = folder.filePath(kept.first() + QStringLiteral("/previous.wav"));
-    QCOMPARE(contents(copy), Before);
-
-    // The next run's sweep leaves the copy for the user to put back.
-    const Outcome next = run(m_helper, {QString(), m_input, target, QStringLiteral("8000")});
-    QCOMPARE(next.exitCode, 0);
-    QCOMPARE(stagingFoldersIn(folder.path()), kept);
-    QCOMPARE(contents(copy), Before);
 }
 
 void TestStagedTarget::runsSideBySide()

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestFiles.h"
+#include "platform/Leftovers.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Recovery.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <unistd.h>
 
 namespace {
+
+namespace Recovery = Platform::Recovery;
 
 const QString Prefix = QStringLiteral(".wavoria-");
 const QString Staged = QStringLiteral("sound.wav");
@@ -156,7 +160,8 @@ enum class Left {
     Empty,
     StillHeld,
     NotYetLocked,
-    HoldingOldContents,
+    HoldingTheInput,
+    HoldingARewriteOfAFileNowGone,
     HoldingAFileOfTheUsers,
     OtherPermissions,
     OfAnotherUser,
@@ -173,9 +178,11 @@ void TestPlatform::sweep_data()
         << Left::AbandonedWithItsFile << true;
     QTest::newRow("an empty folder, after a power cut just after success") << Left::Empty << true;
     QTest::newRow("the folder of a run still at work") << Left::StillHeld << false;
-    QTest::newRow("a folder another run is making, not yet locked") << Left::NotYetLocked << false;
-    QTest::newRow("a folder that keeps a rewritten file's old contents")
-        << Left::HoldingOldContents << false;
+    QTest::newRow("a folder a killed run was making, not yet locked") << Left::NotYetLocked << true;
+    QTest::newRow("a killed run's folder whose file is the input chosen now")
+        << Left::HoldingTheInput << false;
+    QTest::newRow("a folder that keeps the new contents of a file no longer there")
+        << Left::HoldingARewriteOfAFileNowGone << false;
     QTest::newRow("a folder holding a file of the user's beside the staged one")
         << Left::HoldingAFileOfTheUsers << false;
     QTest::newRow("a folder of mode 0755") << Left::OtherPermissions << false;
@@ -195,7 +202,7 @@ void TestPlatform::sweep()
     PrivateFolder held;
     QString name = Prefix + QStringLiteral("AbCdEf");
     if (left == Left::StillHeld) {
-        QVERIFY(held.create(scratch.path(), Prefix, Staged, QStringLiteral("previous.wav")));
+        QVERIFY(held.create(scratch.path(), Prefix, Staged));
         name = QFileInfo(held.currentPath()).fileName();
     } else if (left == Left::SymbolicLink) {
         QVERIFY(QFile::link(QStringLiteral("elsewhere"), parent.filePath(name)));
@@ -212,8 +219,16 @@ void TestPlatform::sweep()
         if (left != Left::Empty)
             QVERIFY(writeFile(folder.filePath(Staged), "staged"));
     }
-    if (left == Left::HoldingOldContents)
-        QVERIFY(writeFile(folder.filePath(QStringLiteral("previous.wav")), "old"));
+    if (left == Left::HoldingARewriteOfAFileNowGone) {
+        QVERIFY(QFile::rename(folder.filePath(Staged), folder.filePath(Recovery::ContentsName)));
+        QVERIFY(writeFile(folder.filePath(Recovery::RecordName),
+                          "wavoria rewrite 1\npath "
+                              + QFile::encodeName(parent.filePath("gone.wav")).toHex()
+                              + "\ndevice 1\ninode 1\nsize 6\n"));
+    }
+    Platform::Sweep sweep{Prefix, Staged};
+    if (left == Left::HoldingTheInput)
+        sweep.input = Platform::fileStatus(folder.filePath(Staged));
     if (left == Left::HoldingAFileOfTheUsers)
         QVERIFY(writeFile(folder.filePath(QStringLiteral("keep.txt")), "mine"));
     if (left == Left::OfAnotherUser)
@@ -221,7 +236,7 @@ void TestPlatform::sweep()
     const QStringList before =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    PrivateFolder::removeAbandoned(scratch.path(), Prefix, Staged);
+    Platform::removeAbandoned(scratch.path(), sweep);
 
     QCOMPARE(QFileInfo::exists(folder.path()), !removed);
     if (!removed)
