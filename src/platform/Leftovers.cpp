@@ -4,7 +4,6 @@
 #include "Handle.h"
 #include "PrivateFolder.h"
 #include "Recovery.h"
-#include "Rewrite.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -35,10 +34,10 @@ Contents contentsOf(int folder, const Sweep &sweep)
     if (!entries)
         return {false, false, false};
     ::rewinddir(entries);
-    const QByteArray names[] = {
-        QFile::encodeName(sweep.fileName), QFile::encodeName(Recovery::RecordName),
-        QFile::encodeName(Recovery::UnfinishedRecordName),
-        QFile::encodeName(Recovery::ContentsName), QFile::encodeName(Reservation::FileName)};
+    const QByteArray names[] = {QFile::encodeName(sweep.fileName),
+                                QFile::encodeName(Recovery::RecordName),
+                                QFile::encodeName(Recovery::UnfinishedRecordName),
+                                QFile::encodeName(Recovery::ContentsName)};
     int recoveryFiles = 0;
     while (const dirent *entry = ::readdir(entries)) {
         const QByteArray name(entry->d_name);

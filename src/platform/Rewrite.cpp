@@ -49,22 +49,6 @@ bool fits(int fd, qint64 bytes)
     return false;
 }
 
-// Whether a drive can give a number of bytes: taken by a file made for it in
-// a folder of the same drive, which then goes; else by the free room it says.
-bool fits(int fd, qint64 bytes, int folder)
-{
-    if (folder >= 0 && fileStatus(folder).device == fileStatus(fd).device) {
-        const Handle room = createIn(folder, Reservation::FileName, 0600);
-        if (room.isValid()) {
-            removeIn(folder, Reservation::FileName);
-            const int taken = ::fallocate(room.get(), 0, 0, off_t(bytes));
-            if (taken == 0 || (errno != EOPNOTSUPP && errno != ENOSYS))
-                return taken == 0;
-        }
-    }
-    return fits(fd, bytes);
-}
-
 // The holes in a file's first size bytes, as start and length.
 std::vector<std::pair<qint64, qint64>> holesOf(int fd, qint64 size)
 {
@@ -106,31 +90,36 @@ bool sendAll(int to, int from, off_t done, off_t size)
 
 } // namespace
 
-bool Reservation::take(int fd, qint64 size, int folder)
+bool Reservation::take(int fd, qint64 size)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return false;
-    if (!overwritesInPlace(fd))
-        return fits(fd, size, folder);
-    if (size <= status.st_size)
+    const bool inPlace = overwritesInPlace(fd);
+    if (inPlace && size <= status.st_size)
         return true;
     m_fd = fd;
     m_size = status.st_size;
     m_times[0] = status.st_atim;
     m_times[1] = status.st_mtim;
-    m_holes = holesOf(fd, status.st_size);
-    // Reserved past the end and in the holes without changing the length:
-    // the file's contents stay exactly as they were until they are written.
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0) {
-        m_taken = true;
+    if (inPlace)
+        m_holes = holesOf(fd, status.st_size);
+    // Reserved without changing the length, so that the file's contents stay
+    // exactly as they were: where blocks are overwritten where they lie, in
+    // the holes and past the end; elsewhere the whole new contents past the
+    // end, asked of the allocator, since the free room a copy-on-write drive
+    // reports is more than it gives, and given back at once.
+    const off_t start = inPlace ? 0 : off_t(status.st_size);
+    m_taken = true;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, start, off_t(size)) == 0) {
+        if (!inPlace)
+            giveBack();
         return true;
     }
     const int error = errno;
-    m_taken = true;
     giveBack();
     if (error == EOPNOTSUPP || error == ENOSYS)
-        return fits(fd, size - status.st_size);
+        return fits(fd, inPlace ? size - status.st_size : size);
     errno = error;
     return false;
 }
@@ -198,7 +187,7 @@ Rewrite rewriteInPlace(int folder, const QString &name, const QString &path, con
         return {Rewrite::Result::Replaced, 0};
     const qint64 size = fileStatus(from).size;
     Reservation room;
-    if (!room.take(target.get(), size, staging.folderHandle()))
+    if (!room.take(target.get(), size))
         return {Rewrite::Result::NotWritten, lastError()};
     if (!Recovery::keep(staging, from, path, seen, size)) {
         const int error = lastError();

@@ -18,20 +18,14 @@ namespace Platform {
 // written or it is given back. Where the drive overwrites a file's blocks
 // where they lie (ext2/3/4, tmpfs, FAT), the room for the file's growth is
 // reserved; on any other drive (copy-on-write ones such as btrfs, XFS with a
-// shared extent, or one that cannot be told) the rewrite gets new blocks
-// however long the old file was, so room for the whole new contents must be
-// there: asked of the drive's allocator, through a file of that size in a
-// folder on the same drive, where there is one, as the free room a
-// copy-on-write drive reports is more than it can give.
+// shared extent, or one that cannot be told) the rewrite may get new blocks
+// however long the old file was, so the allocator is asked for the whole new
+// contents, which are then given back for the rewrite to take.
 class Reservation {
 public:
-    // The file that asks the allocator for room, gone again at once.
-    static inline const QString FileName = QStringLiteral("room");
-
     // False, with errno (ENOSPC when it does not fit); what a failed
-    // reservation took is given back. The folder, if valid, is one of ours
-    // where a file can be made for a while.
-    bool take(int fd, qint64 size, int folder);
+    // reservation took is given back.
+    bool take(int fd, qint64 size);
     // Gives back what take() reserved: the blocks past the end and in the
     // holes the file had, and its times.
     void giveBack();

@@ -607,15 +607,18 @@ const std::vector<TargetRow> &targetRows()
                  QCOMPARE(QProcess::execute(QStringLiteral("sync"), {"-f", s.drive}), 0);
                  QCOMPARE(freeBytes(s.drive), s.freeBefore);
              }},
-        {.name = "a hard-linked file on btrfs, longer than the result, room for the result but "
-                 "not for writing it over the file",
+        // Its result waits in the cache, on another drive, so that the
+        // rewrite cannot share the result's blocks and must take new ones.
+        {.name = "a file on btrfs in a folder we may not write, longer than the result, with room "
+                 "for half of it",
          .converted = false,
          .said = QStringLiteral("not enough room"),
+         .asNobody = true,
          .drive = Drive::Btrfs,
          .arrange =
              [](Scene &s) {
                  QVERIFY(writeFile(s.path, QByteArray(4 << 20, 'o')));
-                 QVERIFY(s.hardLink());
+                 ownedByNobody(s, 0644);
                  // A result of megabytes, far more than what the drive's
                  // metadata takes of the same room meanwhile.
                  s.input = s.folder.filePath(QStringLiteral("minutes.wav"));
@@ -625,7 +628,7 @@ const std::vector<TargetRow> &targetRows()
                      0);
                  const qint64 size = resultSize(s, s.input);
                  QVERIFY(size > 0);
-                 QVERIFY(leaveRoom(s.drive, size * 3 / 2));
+                 QVERIFY(leaveRoom(s.drive, size / 2));
              },
          .check =
              [](const Scene &s) {
