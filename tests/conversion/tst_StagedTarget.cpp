@@ -310,6 +310,12 @@ QString withoutFuse()
         return QStringLiteral("needs /dev/fuse");
     if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
         return QStringLiteral("needs bindfs");
+    // A container or chroot may have the device and still refuse the mount.
+    QTemporaryDir from;
+    QTemporaryDir on;
+    if (QProcess::execute(QStringLiteral("bindfs"), {from.path(), on.path()}) != 0)
+        return QStringLiteral("FUSE cannot be mounted here");
+    QProcess::execute(QStringLiteral("umount"), {on.path()});
     return {};
 }
 
