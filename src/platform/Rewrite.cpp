@@ -96,14 +96,15 @@ bool Reservation::take(int fd, qint64 size)
     if (::fstat(fd, &status) != 0)
         return false;
     const bool inPlace = overwritesInPlace(fd);
-    if (inPlace && size <= status.st_size)
+    // Writing into a hole takes a block as much as growing does.
+    if (inPlace)
+        m_holes = holesOf(fd, status.st_size);
+    if (inPlace && size <= status.st_size && m_holes.empty())
         return true;
     m_fd = fd;
     m_size = status.st_size;
     m_times[0] = status.st_atim;
     m_times[1] = status.st_mtim;
-    if (inPlace)
-        m_holes = holesOf(fd, status.st_size);
     // Reserved without changing the length, so that the file's contents stay
     // exactly as they were: where blocks are overwritten where they lie, in
     // the holes and past the end; elsewhere the whole new contents past the

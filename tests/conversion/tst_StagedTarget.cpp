@@ -613,6 +613,26 @@ const std::vector<TargetRow> &targetRows()
                  QCOMPARE(QProcess::execute(QStringLiteral("sync"), {"-f", s.drive}), 0);
                  QCOMPARE(freeBytes(s.drive), s.freeBefore);
              }},
+        {.name = "a sparse hard-linked file on an ext4 drive with room for the result, not for "
+                 "filling its holes",
+         .converted = false,
+         .said = QStringLiteral("not enough room"),
+         .drive = Drive::Ext4,
+         .arrange =
+             [](Scene &s) {
+                 // Longer than the result, but mostly holes.
+                 QVERIFY(QFile::resize(s.path, 4 << 20));
+                 QVERIFY(s.hardLink());
+                 s.input = s.minute;
+                 const qint64 size = resultSize(s, s.input);
+                 QVERIFY(size > 0);
+                 QVERIFY(leaveRoom(s.drive, size + 16 * 4096));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.path), Before + QByteArray((4 << 20) - Before.size(), '\0'));
+                 QCOMPARE(status(s.path).st_blocks, s.before.st_blocks);
+             }},
         // Its result waits in the cache, on another drive, so that the
         // rewrite cannot share the result's blocks and must take new ones.
         {.name = "a file on btrfs in a folder we may not write, longer than the result, with room "
