@@ -12,8 +12,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <mutex>
-#include <set>
 #include <utility>
 
 namespace {
@@ -29,32 +27,6 @@ void logIfDropped(bool done, const char *what)
     if (!done)
         qCInfo(lcConversion, "%s could not be kept: %s", what,
                qPrintable(Platform::lastErrorText()));
-}
-
-// The folders swept in this run of the program, by device and inode: a
-// crowded one is read once, not on every Convert.
-class SweptFolders {
-public:
-    bool claim(const Platform::FileStatus &folder)
-    {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        return m_swept.insert({folder.device, folder.inode}).second;
-    }
-    void forget(const Platform::FileStatus &folder)
-    {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        m_swept.erase({folder.device, folder.inode});
-    }
-
-private:
-    std::mutex m_lock;
-    std::set<std::pair<quint64, quint64>> m_swept;
-};
-
-SweptFolders &sweptFolders()
-{
-    static SweptFolders folders;
-    return folders;
 }
 
 } // namespace
@@ -155,11 +127,8 @@ bool StagedTarget::createStaging(bool besideTarget)
 
 void StagedTarget::sweepOnce()
 {
-    const Platform::FileStatus parent = Platform::fileStatus(m_stagingParent);
-    if (!sweptFolders().claim(parent))
-        return;
-    Platform::removeAbandoned(m_stagingParent, {Prefix, StagedName, m_input,
-                                                m_inPlace ? m_seen : Platform::FileStatus()});
+    Platform::removeAbandonedOnce(m_stagingParent, {Prefix, StagedName, m_input,
+                                                    m_inPlace ? m_seen : Platform::FileStatus()});
 }
 
 bool StagedTarget::openStaged(QFile &file)
@@ -248,7 +217,7 @@ bool StagedTarget::writeInPlace(QFile &staged)
         break;
     case Platform::Rewrite::Result::Interrupted:
         // The next Convert into that folder in this run sweeps it again.
-        sweptFolders().forget(Platform::fileStatus(m_stagingParent));
+        Platform::sweepAgain(m_stagingParent);
         m_error = TargetText::rewriteInterrupted(m_target, rewrite.error,
                                                  m_staging.currentPath() + QLatin1Char('/')
                                                      + Platform::Recovery::ContentsName);

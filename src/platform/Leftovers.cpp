@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Platform {
 
@@ -73,7 +76,45 @@ void removeFiles(int folder)
     ::closedir(entries);
 }
 
+// The folders swept in this run of the program, by device and inode.
+class SweptFolders {
+public:
+    bool claim(const QString &path)
+    {
+        const FileStatus folder = fileStatus(path);
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_swept.insert({folder.device, folder.inode}).second;
+    }
+    void forget(const QString &path)
+    {
+        const FileStatus folder = fileStatus(path);
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_swept.erase({folder.device, folder.inode});
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<std::pair<quint64, quint64>> m_swept;
+};
+
+SweptFolders &sweptFolders()
+{
+    static SweptFolders folders;
+    return folders;
+}
+
 } // namespace
+
+void removeAbandonedOnce(const QString &parent, const Sweep &sweep)
+{
+    if (sweptFolders().claim(parent))
+        removeAbandoned(parent, sweep);
+}
+
+void sweepAgain(const QString &parent)
+{
+    sweptFolders().forget(parent);
+}
 
 void removeAbandoned(const QString &parent, const Sweep &sweep)
 {

@@ -26,5 +26,11 @@ struct Sweep {
 // rewrite is finished, which the sweep does. The parent is synced once, if
 // anything went.
 void removeAbandoned(const QString &parent, const Sweep &sweep);
+// The same, once per folder in a run of the program, so that a folder of
+// thousands of files and a few subfolders is not read through on every run.
+void removeAbandonedOnce(const QString &parent, const Sweep &sweep);
+// Makes the next removeAbandonedOnce() sweep the folder again: this run has
+// left something there for it.
+void sweepAgain(const QString &parent);
 
 } // namespace Platform

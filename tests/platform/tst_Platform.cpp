@@ -45,6 +45,7 @@ private slots:
     void sameFile();
     void sweep_data();
     void sweep();
+    void sweepsAFolderOncePerRun();
 
 private:
     QTemporaryDir m_dir;
@@ -241,6 +242,29 @@ void TestPlatform::sweep()
     QCOMPARE(QFileInfo::exists(folder.path()), !removed);
     if (!removed)
         QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+// A crowded folder is read once in a run of the program, and again only
+// after a run left something there for the next.
+void TestPlatform::sweepsAFolderOncePerRun()
+{
+    QTemporaryDir scratch;
+    const QDir parent(scratch.path());
+    const auto leave = [&parent] {
+        const QString name = Prefix + QStringLiteral("AbCdEf");
+        return parent.mkdir(name)
+               && ::chmod(QFile::encodeName(parent.filePath(name)).constData(), 0700) == 0;
+    };
+    const Platform::Sweep sweep{Prefix, Staged};
+    QVERIFY(leave());
+    Platform::removeAbandonedOnce(scratch.path(), sweep);
+    QCOMPARE(stagingFoldersIn(scratch.path()), QStringList());
+    QVERIFY(leave());
+    Platform::removeAbandonedOnce(scratch.path(), sweep);
+    QCOMPARE(stagingFoldersIn(scratch.path()).size(), 1);
+    Platform::sweepAgain(scratch.path());
+    Platform::removeAbandonedOnce(scratch.path(), sweep);
+    QCOMPARE(stagingFoldersIn(scratch.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
