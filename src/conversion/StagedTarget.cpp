@@ -125,10 +125,16 @@ bool StagedTarget::createStaging(bool besideTarget)
     return naming == 0;
 }
 
-void StagedTarget::sweepOnce()
+void StagedTarget::sweep()
 {
-    Platform::removeAbandonedOnce(m_stagingParent, {Prefix, StagedName, m_input,
-                                                    m_inPlace ? m_seen : Platform::FileStatus()});
+    const Platform::Sweep sweep{Prefix, StagedName, m_input,
+                                m_inPlace ? m_seen : Platform::FileStatus()};
+    // A rewrite left unfinished for this very file must be finished before
+    // this one, or a later sweep would finish it over this one's result.
+    if (m_inPlace)
+        Platform::removeAbandoned(m_stagingParent, sweep);
+    else
+        Platform::removeAbandonedOnce(m_stagingParent, sweep);
 }
 
 bool StagedTarget::openStaged(QFile &file)
@@ -157,7 +163,7 @@ bool StagedTarget::replaceTarget()
         return false;
     // After SoX, off the window's thread: what killed runs left, and an
     // interrupted rewrite of this target first of all.
-    sweepOnce();
+    sweep();
     QFile staged;
     if (!openStaged(staged))
         return false;

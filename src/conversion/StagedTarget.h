@@ -61,9 +61,10 @@ public:
 
 private:
     bool createStaging(bool besideTarget);
-    // The private folders that killed runs left beside ours, once per folder
-    // in a run of the program, and again after a rewrite was cut short here.
-    void sweepOnce();
+    // The private folders that killed runs left beside ours: once per folder
+    // in a run of the program, and again after a rewrite was cut short here;
+    // before every rewrite in place.
+    void sweep();
     bool replaceByRename(QFile &staged);
     bool writeInPlace(QFile &staged);
 
