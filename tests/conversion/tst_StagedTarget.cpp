@@ -673,6 +673,23 @@ const std::vector<TargetRow> &targetRows()
              [](const Scene &s) {
                  finishedByTheNextRun(s, "cut short");
              }},
+        // Written whole, its recovery folder still there: finishing it again
+        // writes the same sound.
+        {.name = "a hard-linked file, killed as its rewrite goes to the disk, then the next run",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=fsync", "inject=fsync:signal=KILL"},
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 s.traceFilter = {"-P", s.path};
+             },
+         .check =
+             [](const Scene &s) {
+                 finishedByTheNextRun(s, QByteArray());
+             }},
         {.name = "a hard-linked file on a drive that fills during the rewrite, then the next run",
          .converted = false,
          .said = QStringLiteral("kept whole in"),
