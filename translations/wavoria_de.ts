@@ -110,10 +110,6 @@
         <translation>%1 blieb unverändert</translation>
     </message>
     <message>
-        <source>its old contents are kept in %1</source>
-        <translation>ihr alter Inhalt liegt in %1</translation>
-    </message>
-    <message>
         <source>no file was written</source>
         <translation>es wurde keine Datei geschrieben</translation>
     </message>
@@ -174,10 +170,6 @@
         <translation>Das Laufwerk von %1 kann keine Datei dieses Namens aufnehmen (%2)</translation>
     </message>
     <message>
-        <source>%1 can only be written in place, and %2, where its old contents would wait meanwhile, is kept in memory only</source>
-        <translation>%1 kann nur an Ort und Stelle überschrieben werden, und %2, wo ihr alter Inhalt so lange warten würde, liegt nur im Arbeitsspeicher</translation>
-    </message>
-    <message>
         <source>The folder %1 was moved or removed during the conversion</source>
         <translation>Der Ordner %1 wurde während der Umwandlung verschoben oder gelöscht</translation>
     </message>
@@ -196,10 +188,6 @@
     <message>
         <source>%1 was replaced by another file during the conversion</source>
         <translation>%1 wurde während der Umwandlung durch eine andere Datei ersetzt</translation>
-    </message>
-    <message>
-        <source>The old contents of %1 could not be kept in %2 while it is rewritten: %3</source>
-        <translation>Der alte Inhalt von %1 konnte während des Überschreibens nicht in %2 aufbewahrt werden: %3</translation>
     </message>
     <message>
         <source>The converted file could not be written to %1: %2</source>
@@ -316,6 +304,38 @@
     <message>
         <source>SoX failed, saying &quot;%1&quot;</source>
         <translation>SoX ist gescheitert und meldete „%1“</translation>
+    </message>
+    <message>
+        <source>The output file %1 holds exactly what the input file %2 holds, and may be the input itself seen through another drive</source>
+        <translation>Die Ausgabedatei %1 enthält genau das, was die Eingabedatei %2 enthält, und ist womöglich die Eingabedatei selbst, über ein anderes Laufwerk gesehen</translation>
+    </message>
+    <message>
+        <source>the converted file is kept whole in %1, and the next conversion into that folder finishes %2 from it</source>
+        <translation>die umgewandelte Datei liegt vollständig in %1, und die nächste Umwandlung in diesen Ordner stellt %2 daraus fertig</translation>
+    </message>
+    <message>
+        <source>a power cut could still undo it</source>
+        <translation>ein Stromausfall könnte das noch rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Convert again once it has finished.</source>
+        <translation>Bitte wandeln Sie erneut um, sobald sie fertig ist.</translation>
+    </message>
+    <message>
+        <source>%1 can only be written in place, and %2, where the converted file would wait meanwhile, is kept in memory only</source>
+        <translation>%1 kann nur an Ort und Stelle überschrieben werden, und %2, wo die umgewandelte Datei so lange warten würde, liegt nur im Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>%1 is being written by another conversion</source>
+        <translation>%1 wird gerade von einer anderen Umwandlung geschrieben</translation>
+    </message>
+    <message>
+        <source>The converted file was named %1, but the drive did not confirm that the change is on the disk: %2</source>
+        <translation>Die umgewandelte Datei heißt nun %1, aber das Laufwerk hat nicht bestätigt, dass die Änderung auf der Platte ist: %2</translation>
+    </message>
+    <message>
+        <source>The converted file could not be kept in %1 while %2 is rewritten from it: %3</source>
+        <translation>Die umgewandelte Datei konnte nicht in %1 aufbewahrt werden, während %2 daraus neu geschrieben wird: %3</translation>
     </message>
 </context>
 <context>

@@ -22,9 +22,12 @@ struct TargetFault {
         NoFolder,
         // The target's drive cannot hold its name.
         NameNotHeld,
-        // The target can only be written in place, and its old contents would
-        // wait meanwhile in the folder that place names, which is in memory only.
+        // The target can only be written in place, and the converted file
+        // would wait meanwhile in the folder that place names, which is in
+        // memory only.
         CopyInMemory,
+        // Another conversion is writing the target in place.
+        BeingWritten,
         // The target's folder, named by place, was moved or removed during the run.
         FolderMoved,
         // The staged file was swapped for another one during the run.
@@ -33,14 +36,16 @@ struct TargetFault {
         NotWritten,
         // The result could not be given the target's name.
         NotNamed,
+        // The result has the target's name, but the folder's sync failed.
+        NameNotSynced,
         // The target was replaced by another file during the run.
         ReplacedDuringRun,
-        // The target's old contents could not be kept, in the folder that place
-        // names, while it is rewritten.
-        CopyNotMade,
-        // Neither written nor put back: the old contents are kept in the file
-        // that place names.
-        CopyKept,
+        // The converted file could not be kept, in the folder that place
+        // names, while the target is rewritten from it.
+        ResultNotKept,
+        // The rewrite was cut short: the converted file waits whole in the
+        // file that place names, and the next Convert there finishes it.
+        RewriteInterrupted,
     };
     Kind kind = Kind::None;
     // The system's error number, where there is one.
@@ -91,8 +96,9 @@ public:
         NoneWritten,
         Created,
         Replaced,
-        // Neither written nor put back: its old contents are in recoveryCopy.
-        RecoveryCopy,
+        // Cut short while rewritten in place; the converted file waits whole
+        // in recoveryFile, from which the next Convert finishes it.
+        RecoveryFile,
     };
     Q_ENUM(Target)
 
@@ -146,6 +152,9 @@ public:
     Target target = Target::NoneWritten;
     QString input;
     QString output;
+    // For OutputIsInput: the output is no name of the input's, but holds
+    // exactly its bytes, as the input seen through another drive does.
+    bool sameContents = false;
     int rate = 16000;
     // Where sox was looked for, when it was not found.
     QString startDirectory;
@@ -156,8 +165,8 @@ public:
     Platform::FileKind inputKind = Platform::FileKind::Regular;
 
     TargetFault targetFault;
-    // Where the target's old contents are kept when they could not be put back.
-    QString recoveryCopy;
+    // Where the converted file waits whole when a rewrite was cut short.
+    QString recoveryFile;
 
     // The system's words for a start that failed, as QProcess gives them.
     QString startError;

@@ -62,6 +62,10 @@ QString Ending::cause(const ConversionResult &result)
     case Outcome::NoOutputChosen:
         return tr("No output file has been chosen");
     case Outcome::OutputIsInput:
+        if (result.sameContents)
+            return tr("The output file %1 holds exactly what the input file %2 holds, and may be "
+                      "the input itself seen through another drive")
+                .arg(shown(result.output), shown(result.input));
         return tr("The output file is the input file %1").arg(shown(result.input));
     case Outcome::InputRefused:
         return inputRefused(result);
@@ -102,11 +106,15 @@ QString Ending::fate(const ConversionResult &result)
     switch (result.target) {
     case ConversionResult::Target::KeptAsItWas:
         return tr("%1 was left as it was").arg(shown(result.output));
-    case ConversionResult::Target::RecoveryCopy:
-        return tr("its old contents are kept in %1").arg(shown(result.recoveryCopy));
-    case ConversionResult::Target::NoneWritten:
+    case ConversionResult::Target::RecoveryFile:
+        return tr("the converted file is kept whole in %1, and the next conversion into that "
+                  "folder finishes %2 from it")
+            .arg(shown(result.recoveryFile), shown(result.output));
     case ConversionResult::Target::Created:
     case ConversionResult::Target::Replaced:
+        // A run that failed after naming its result failed to make it last.
+        return tr("a power cut could still undo it");
+    case ConversionResult::Target::NoneWritten:
         break;
     }
     return tr("no file was written");
@@ -127,6 +135,8 @@ QString Ending::advice(const ConversionResult &result)
             return tr("Choose another output file.");
         if (result.targetFault.kind == TargetFault::Kind::NameNotHeld)
             return tr("Choose another name.");
+        if (result.targetFault.kind == TargetFault::Kind::BeingWritten)
+            return tr("Convert again once it has finished.");
         break;
     default:
         break;
@@ -170,9 +180,11 @@ QString Ending::targetFault(const QString &target, const TargetFault &fault)
         return tr("The drive of %1 cannot hold a file of that name (%2)")
             .arg(name, Platform::errorText(fault.error));
     case Kind::CopyInMemory:
-        return tr("%1 can only be written in place, and %2, where its old contents would wait "
+        return tr("%1 can only be written in place, and %2, where the converted file would wait "
                   "meanwhile, is kept in memory only")
             .arg(name, place);
+    case Kind::BeingWritten:
+        return tr("%1 is being written by another conversion").arg(name);
     case Kind::FolderMoved:
         return tr("The folder %1 was moved or removed during the conversion").arg(place);
     case Kind::NotTheFileCreated:
@@ -185,12 +197,16 @@ QString Ending::targetFault(const QString &target, const TargetFault &fault)
     case Kind::NotNamed:
         return tr("The converted file could not be named %1: %2")
             .arg(name, Platform::errorText(fault.error));
+    case Kind::NameNotSynced:
+        return tr("The converted file was named %1, but the drive did not confirm that the change "
+                  "is on the disk: %2")
+            .arg(name, Platform::errorText(fault.error));
     case Kind::ReplacedDuringRun:
         return tr("%1 was replaced by another file during the conversion").arg(name);
-    case Kind::CopyNotMade:
-        return tr("The old contents of %1 could not be kept in %2 while it is rewritten: %3")
-            .arg(name, place, Platform::errorText(fault.error));
-    case Kind::CopyKept:
+    case Kind::ResultNotKept:
+        return tr("The converted file could not be kept in %1 while %2 is rewritten from it: %3")
+            .arg(place, name, Platform::errorText(fault.error));
+    case Kind::RewriteInterrupted:
         return notWritten(name, Platform::errorText(fault.error));
     }
     return {};

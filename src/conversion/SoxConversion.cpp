@@ -71,7 +71,8 @@ void SoxConversion::start()
         return;
     }
     // Whoever asks: SoX writing over the file it reads destroys it.
-    if (Platform::sameFile(m_request.input, m_request.output)) {
+    if (const Platform::Sameness same = Platform::sameFile(m_request.input, m_request.output)) {
+        m_result.sameContents = same.kind == Platform::Sameness::Kind::SameContents;
         finish(Outcome::OutputIsInput);
         return;
     }
@@ -85,7 +86,8 @@ void SoxConversion::start()
     if (!readInput())
         return;
 
-    m_target = std::make_unique<StagedTarget>(m_request.output);
+    m_target =
+        std::make_unique<StagedTarget>(m_request.output, Platform::fileStatus(m_input.get()));
     if (!m_target->create()) {
         m_result.targetFault = m_target->fault();
         finish(m_target->refused() ? Outcome::TargetRefused : Outcome::OutputNotCreated);
@@ -93,19 +95,21 @@ void SoxConversion::start()
     }
     m_targetExisted = m_target->targetExisted();
 
-    const QStringList arguments = SoxCommand::arguments(m_request.input, m_target->sinkPath(),
-                                                        m_request.rate, m_ignoreInputLength);
+    // SoX says itself why a file it cannot read cannot be read, by its name.
+    const QString input = m_input.isValid() ? Platform::handlePath(m_input.get()) : m_request.input;
+    const QStringList arguments =
+        SoxCommand::arguments(input, m_target->sinkPath(), m_request.rate, m_ignoreInputLength);
     // The staged file is ours and new; SoX's notice that it overwrites it
     // would read as if a file of the user's were overwritten.
     m_reader.ignoreOverwriting(m_target->sinkPath());
-    Platform::prepareChild(m_process, m_target->sinkHandle());
+    Platform::prepareChild(m_process, {m_target->sinkHandle(), m_input.get()});
     emit started(SoxCommand::shellCommand(sox, arguments), m_target->targetPath());
     m_process.start(sox, arguments, QIODevice::ReadOnly);
 }
 
 bool SoxConversion::readInput()
 {
-    const WavFormat input = WavFormat::read(m_request.input);
+    const WavFormat input = WavFormat::read(m_request.input, &m_input);
     // SoX would wait for a pipe's writer or read a device without end; a
     // file that cannot be opened is told before SoX is asked.
     if (input.problem == WavFormat::Problem::NotARegularFile
@@ -279,14 +283,17 @@ void SoxConversion::finish(Outcome outcome)
     m_result.outcome = outcome;
     if (succeeded(outcome))
         m_result.target = m_targetExisted ? Target::Replaced : Target::Created;
-    else if (m_result.targetFault.kind == TargetFault::Kind::CopyKept)
-        m_result.target = Target::RecoveryCopy;
+    else if (m_result.targetFault.kind == TargetFault::Kind::RewriteInterrupted)
+        m_result.target = Target::RecoveryFile;
+    // The result has the target's name, but may not keep it through a power cut.
+    else if (m_result.targetFault.kind == TargetFault::Kind::NameNotSynced)
+        m_result.target = m_targetExisted ? Target::Replaced : Target::Created;
     else if (outcome != Outcome::NoOutputChosen && m_targetExisted)
         m_result.target = Target::KeptAsItWas;
     else
         m_result.target = Target::NoneWritten;
-    if (m_result.target == Target::RecoveryCopy)
-        m_result.recoveryCopy = m_result.targetFault.place;
+    if (m_result.target == Target::RecoveryFile)
+        m_result.recoveryFile = m_result.targetFault.place;
     // Whoever started the run, or is inside a call of ours, has returned
     // before it hears that the run is over.
     QTimer::singleShot(0, this, [this] { emit finished(m_result); });

@@ -69,6 +69,9 @@ private:
 
     Request m_request;
     ConversionResult m_result;
+    // The input as it was checked, which SoX reads by this handle: a file
+    // put in its place meanwhile is never read.
+    Platform::Handle m_input;
     QProcess m_process;
     SoxOutputReader m_reader;
     std::unique_ptr<StagedTarget> m_target;

@@ -2,6 +2,8 @@
 #include "StagedTarget.h"
 
 #include "ConversionLog.h"
+#include "platform/Leftovers.h"
+#include "platform/Recovery.h"
 #include "platform/Rewrite.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -16,8 +19,6 @@ namespace {
 // leading dot keeps it out of the user's file listings.
 const QString Prefix = QStringLiteral(".wavoria-");
 const QString StagedName = QStringLiteral("sound.wav");
-// The old contents of a target written in place, until the new ones are on the disk.
-const QString CopyName = QStringLiteral("previous.wav");
 
 // What a replace carries on without.
 void logIfDropped(bool done, const char *what)
@@ -29,8 +30,9 @@ void logIfDropped(bool done, const char *what)
 
 } // namespace
 
-StagedTarget::StagedTarget(QString target)
+StagedTarget::StagedTarget(QString target, Platform::FileStatus input)
     : m_target(std::move(target))
+    , m_input(input)
 {
 }
 
@@ -44,13 +46,13 @@ bool StagedTarget::create()
     m_final = Platform::resolvedPath(m_target);
     m_folder = QFileInfo(m_final).path();
     m_name = QFileInfo(m_final).fileName();
-    const Platform::FileStatus target = Platform::fileStatus(m_final);
-    m_targetExisted = target.exists();
-    if (target.exists() && target.kind != Platform::FileKind::Regular) {
+    m_seen = Platform::fileStatus(m_final);
+    m_targetExisted = m_seen.exists();
+    if (m_seen.exists() && m_seen.kind != Platform::FileKind::Regular) {
         m_refused = true;
-        return fail(TargetFault::Kind::NotAFile, 0, {}, target.kind);
+        return fail(TargetFault::Kind::NotAFile, 0, {}, m_seen.kind);
     }
-    if (const int access = target.exists() ? Platform::writeAccess(m_final) : 0) {
+    if (const int access = m_seen.exists() ? Platform::writeAccess(m_final) : 0) {
         m_refused = true;
         return fail(TargetFault::Kind::NotWritable, access);
     }
@@ -62,27 +64,31 @@ bool StagedTarget::create()
                                     : TargetFault::Kind::CannotCreateIn,
                     error, m_folder);
     }
-    const Platform::FileStatus folder = Platform::fileStatus(m_folderHandle.get());
+    m_folderSeen = Platform::fileStatus(m_folderHandle.get());
     const int folderAccess = Platform::writeAccess(m_folder);
-    if (!target.exists() && folderAccess != 0)
+    if (!m_seen.exists() && folderAccess != 0)
         return fail(TargetFault::Kind::CannotCreateIn, folderAccess, m_folder);
-    m_folderDevice = folder.device;
-    m_folderInode = folder.inode;
-    m_device = target.device;
-    m_inode = target.inode;
-    m_mode = target.mode;
-    m_group = target.group;
     // Renaming a new file over these would cut the target off from its other
     // names, its owner or its folder's rules, so they are written into.
-    m_inPlace = target.exists()
-                && (target.links > 1 || target.owner != Platform::userId() || folderAccess != 0);
+    m_inPlace = m_seen.exists()
+                && (m_seen.links > 1 || m_seen.owner != Platform::userId() || folderAccess != 0);
+    if (m_inPlace) {
+        m_claim = Platform::claim(m_folderHandle.get(), m_name);
+        if (!m_claim.isValid()) {
+            m_refused = true;
+            const int error = Platform::lastError();
+            return fail(error == EWOULDBLOCK ? TargetFault::Kind::BeingWritten
+                                             : TargetFault::Kind::NotWritable,
+                        error);
+        }
+    }
     return createStaging(folderAccess == 0);
 }
 
 bool StagedTarget::createStaging(bool besideTarget)
 {
-    // Where the target's folder takes no new file, the result and the old
-    // contents wait in the user's cache, which a power cut does not empty.
+    // Where the target's folder takes no new file, the result waits in the
+    // user's cache, which a power cut does not empty.
     QString parent = m_folder;
     if (!besideTarget) {
         parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
@@ -94,9 +100,9 @@ bool StagedTarget::createStaging(bool besideTarget)
             return fail(TargetFault::Kind::CopyInMemory, 0, parent);
         }
     }
-    m_copyBesideTarget = besideTarget;
-    PrivateFolder::removeAbandoned(parent, Prefix, StagedName);
-    if (!m_staging.create(parent, Prefix, StagedName, CopyName))
+    m_besideTarget = besideTarget;
+    m_stagingParent = parent;
+    if (!m_staging.create(parent, Prefix, StagedName))
         return fail(TargetFault::Kind::CannotCreateIn, m_staging.error(), parent);
     // Made under the target's name where it will be renamed to, a name its
     // drive cannot hold fails now rather than after the whole run.
@@ -112,6 +118,18 @@ bool StagedTarget::createStaging(bool besideTarget)
     return true;
 }
 
+void StagedTarget::sweep()
+{
+    const Platform::Sweep sweep{Prefix, StagedName, m_input,
+                                m_inPlace ? m_seen : Platform::FileStatus()};
+    // A rewrite left unfinished for this very file must be finished before
+    // this one, or a later sweep would finish it over this one's result.
+    if (m_inPlace)
+        Platform::removeAbandoned(m_stagingParent, sweep);
+    else
+        Platform::removeAbandonedOnce(m_stagingParent, sweep);
+}
+
 bool StagedTarget::openStaged(QFile &file)
 {
     if (m_staging.openFile(file))
@@ -124,7 +142,8 @@ bool StagedTarget::openStaged(QFile &file)
 bool StagedTarget::folderStillThere()
 {
     const Platform::FileStatus folder = Platform::fileStatus(m_folder);
-    if (folder.exists() && folder.device == m_folderDevice && folder.inode == m_folderInode)
+    if (folder.exists() && folder.device == m_folderSeen.device
+        && folder.inode == m_folderSeen.inode)
         return true;
     return fail(TargetFault::Kind::FolderMoved, 0, m_folder);
 }
@@ -133,6 +152,9 @@ bool StagedTarget::replaceTarget()
 {
     if (!folderStillThere())
         return false;
+    // After SoX, off the window's thread: what killed runs left, and an
+    // interrupted rewrite of this target first of all.
+    sweep();
     QFile staged;
     if (!openStaged(staged))
         return false;
@@ -147,39 +169,45 @@ bool StagedTarget::replaceByRename(QFile &staged)
     // What QSaveFile does, from the file SoX wrote: the target's group before
     // its mode, as a new group clears the set-group-ID bit; its ACL and other
     // attributes, then the mode, which sets the ACL's mask; the contents on
-    // the disk before the rename, and the new name on the disk after it.
+    // the disk before the rename, and the new name on the disk after it,
+    // with the staging folder's removal in the same sync.
     const int fd = staged.handle();
     if (m_targetExisted) {
-        logIfDropped(Platform::setGroup(fd, m_group), "the group");
+        logIfDropped(Platform::setGroup(fd, m_seen.group), "the group");
         logIfDropped(Platform::copyAttributes(m_final, fd), "the extended attributes");
-        logIfDropped(Platform::setMode(fd, m_mode), "the permissions");
+        logIfDropped(Platform::setMode(fd, m_seen.mode), "the permissions");
     }
     if (!Platform::syncFile(fd))
         return fail(TargetFault::Kind::NotWritten, Platform::lastError());
     if (!m_staging.moveFileTo(m_folderHandle.get(), m_name))
         return fail(TargetFault::Kind::NotNamed, m_staging.error());
-    logIfDropped(Platform::syncFile(m_folderHandle.get()), "the folder's new entry on the disk");
+    m_staging.removeFolder();
+    if (!Platform::syncFile(m_folderHandle.get()))
+        return fail(TargetFault::Kind::NameNotSynced, Platform::lastError());
     return true;
 }
 
 bool StagedTarget::writeInPlace(QFile &staged)
 {
     const Platform::Rewrite rewrite = Platform::rewriteInPlace(
-        m_folderHandle.get(), m_name, m_device, m_inode, staged.handle(), m_staging);
+        m_folderHandle.get(), m_name, m_final, m_seen, staged.handle(), m_staging);
     switch (rewrite.result) {
     case Platform::Rewrite::Result::Written:
         return true;
     case Platform::Rewrite::Result::Replaced:
         return fail(TargetFault::Kind::ReplacedDuringRun);
-    case Platform::Rewrite::Result::NoCopy:
+    case Platform::Rewrite::Result::NotKept:
         // Beside the target, a full drive is the target's own.
-        if (m_copyBesideTarget)
+        if (m_besideTarget)
             return fail(TargetFault::Kind::NotWritten, rewrite.error);
-        return fail(TargetFault::Kind::CopyNotMade, rewrite.error, m_staging.currentPath());
+        return fail(TargetFault::Kind::ResultNotKept, rewrite.error, m_staging.currentPath());
     case Platform::Rewrite::Result::NotWritten:
         return fail(TargetFault::Kind::NotWritten, rewrite.error);
-    case Platform::Rewrite::Result::CopyKept:
-        return fail(TargetFault::Kind::CopyKept, rewrite.error, m_staging.copyPath());
+    case Platform::Rewrite::Result::Interrupted:
+        // The next Convert into that folder in this run sweeps it again.
+        Platform::sweepAgain(m_stagingParent);
+        return fail(TargetFault::Kind::RewriteInterrupted, rewrite.error,
+                    m_staging.currentPath() + QLatin1Char('/') + Platform::Recovery::ContentsName);
     }
     return false;
 }
@@ -194,4 +222,5 @@ bool StagedTarget::fail(TargetFault::Kind kind, int error, const QString &place,
 void StagedTarget::discard()
 {
     m_staging.remove();
+    m_claim.reset();
 }

@@ -15,13 +15,15 @@
 // reaches the disk before it takes the target's place, and the target keeps
 // what it is: its permissions, group, ACL and extended attributes; a symbolic
 // link stays a link; and a file with other links, of another owner or in a
-// folder where no new file can be made is written in place, its old contents
-// kept on the disk meanwhile. Nothing is left behind.
+// folder where no new file can be made is written in place, one run at a
+// time, from the result kept whole on the disk meanwhile, so that a rewrite
+// cut short is finished by the next run. Nothing else is left behind.
 // Not QSaveFile: SoX writes through an inherited handle, not a QIODevice; a
 // linked target is written in place; the group and the folder's fsync are kept.
 class StagedTarget {
 public:
-    explicit StagedTarget(QString target);
+    // The input, as opened, is what a sweep for killed runs' folders leaves.
+    explicit StagedTarget(QString target, Platform::FileStatus input = {});
     ~StagedTarget();
     StagedTarget(const StagedTarget &) = delete;
     StagedTarget &operator=(const StagedTarget &) = delete;
@@ -49,8 +51,8 @@ public:
     bool folderStillThere();
 
     // Makes the staging file's contents the target's, durably; false, with
-    // fault(), when it cannot: a fault of kind CopyKept leaves the target's
-    // old contents in its place, any other the target as it was.
+    // fault(), when it cannot: a fault of kind RewriteInterrupted leaves the
+    // converted file whole in its place, any other the target as it was.
     bool replaceTarget();
     void discard();
 
@@ -58,6 +60,10 @@ public:
 
 private:
     bool createStaging(bool besideTarget);
+    // The private folders that killed runs left beside ours: once per folder
+    // in a run of the program, and again after a rewrite was cut short here;
+    // before every rewrite in place.
+    void sweep();
     bool replaceByRename(QFile &staged);
     bool writeInPlace(QFile &staged);
     // Records why it failed; false.
@@ -70,17 +76,17 @@ private:
     QString m_folder;
     QString m_name;
     Platform::Handle m_folderHandle;
-    quint64 m_folderDevice = 0;
-    quint64 m_folderInode = 0;
-    // The target as it was seen before SoX ran.
-    quint64 m_device = 0;
-    quint64 m_inode = 0;
-    uint m_mode = 0;
-    uint m_group = 0;
+    Platform::FileStatus m_folderSeen;
+    // The target as it was seen before SoX ran, and held, locked, while it is
+    // to be written in place.
+    Platform::FileStatus m_seen;
+    Platform::Handle m_claim;
+    Platform::FileStatus m_input;
+    QString m_stagingParent;
     PrivateFolder m_staging;
     TargetFault m_fault;
     bool m_refused = false;
     bool m_targetExisted = false;
     bool m_inPlace = false;
-    bool m_copyBesideTarget = true;
+    bool m_besideTarget = true;
 };

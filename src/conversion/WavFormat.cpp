@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <fcntl.h>
+
 namespace {
 
 constexpr quint32 UnknownSize = 0xFFFFFFFF;
@@ -133,7 +135,7 @@ quint64 decodedFrames(const WavFormat &format, quint16 samplesPerBlock)
 
 } // namespace
 
-WavFormat WavFormat::read(const QString &path)
+WavFormat WavFormat::read(const QString &path, Platform::Handle *opened)
 {
     Platform::FileStatus status;
     const int handle = Platform::openRegularFile(path, &status);
@@ -148,6 +150,8 @@ WavFormat WavFormat::read(const QString &path)
         }
         return format;
     }
+    if (opened)
+        opened->reset(::fcntl(handle, F_DUPFD_CLOEXEC, 0));
     QFile file;
     file.open(handle, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
     return read(file);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Handle.h"
 #include "platform/Platform.h"
 
 #include <QtGlobal>
@@ -75,6 +76,8 @@ struct WavFormat {
 
     bool isWav() const { return problem == Problem::None; }
 
-    static WavFormat read(const QString &path);
+    // With opened, the regular file read stays open there for reading, so
+    // that what reads it next reads the file checked.
+    static WavFormat read(const QString &path, Platform::Handle *opened = nullptr);
     static WavFormat read(QIODevice &device);
 };

@@ -5,18 +5,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace Platform {
-
-namespace {
-
-constexpr size_t CopyChunk = 1 << 20;
-
-} // namespace
 
 Handle &Handle::operator=(Handle &&other) noexcept
 {
@@ -63,59 +55,6 @@ Handle createIn(int folder, const QString &name, uint mode)
 bool removeIn(int folder, const QString &name)
 {
     return ::unlinkat(folder, QFile::encodeName(name).constData(), 0) == 0;
-}
-
-bool reserve(int fd, qint64 size)
-{
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return false;
-    if (size <= status.st_size)
-        return true;
-    // Reserved past the end without changing the length: the file's contents
-    // stay exactly as they were until they are written.
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0)
-        return true;
-    if (errno != EOPNOTSUPP && errno != ENOSYS)
-        return false;
-    struct statvfs drive {};
-    if (::fstatvfs(fd, &drive) != 0)
-        return false;
-    if (qint64(drive.f_bavail) * qint64(drive.f_frsize) >= size - status.st_size)
-        return true;
-    errno = ENOSPC;
-    return false;
-}
-
-bool overwrite(int to, int from)
-{
-    std::string buffer(CopyChunk, '\0');
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t read = ::pread(from, buffer.data(), buffer.size(), offset);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read < 0)
-            return false;
-        if (read == 0)
-            break;
-        for (ssize_t done = 0; done < read;) {
-            const ssize_t written =
-                ::pwrite(to, buffer.data() + done, size_t(read - done), offset + done);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0)
-                return false;
-            // Nothing written where something should be: the drive took no more.
-            if (written == 0) {
-                errno = ENOSPC;
-                return false;
-            }
-            done += written;
-        }
-        offset += read;
-    }
-    return ::ftruncate(to, offset) == 0 && ::fsync(to) == 0;
 }
 
 } // namespace Platform

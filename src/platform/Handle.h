@@ -43,13 +43,4 @@ Handle openExisting(int folder, const QString &name);
 Handle createIn(int folder, const QString &name, uint mode);
 bool removeIn(int folder, const QString &name);
 
-// Makes sure a file can grow to a size: the room reserved where the file
-// system can, else its free space checked; false, with errno (ENOSPC when
-// it does not fit), otherwise.
-bool reserve(int fd, qint64 size);
-// Writes all of one file over another from the start, without cutting it
-// first, then cuts it to that length and writes it to the disk; false, with
-// errno, at the first step that fails.
-bool overwrite(int to, int from);
-
 } // namespace Platform

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrivateFolder.h"
 
-#include "Platform.h"
+#include "Child.h"
+#include "Errors.h"
+#include "Files.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -19,38 +21,16 @@
 
 namespace {
 
-// The name a folder has until it is locked: one the sweep passes over.
+// The name a folder has until it is locked.
 const QByteArray Unlocked = "new-";
 constexpr int RandomLength = 6;
 constexpr int Attempts = 100;
 
-// Whether a folder holds nothing but regular files of that name, if any.
-bool holdsOnly(int folder, const QByteArray &fileName)
+// What one attempt at making the folder may meet and try again after: a
+// name taken, or a sweep that removed a folder not yet locked.
+bool worthAnotherAttempt(int error)
 {
-    DIR *entries = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    if (!entries)
-        return false;
-    bool only = true;
-    while (const dirent *entry = ::readdir(entries)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        struct stat status {};
-        if (name != fileName || ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(status.st_mode))
-            only = false;
-    }
-    ::closedir(entries);
-    return only;
-}
-
-// Writes a folder's entries to the disk once one is gone, so that a power cut
-// does not bring it back.
-void syncParentOf(const QString &path)
-{
-    const Platform::Handle parent = Platform::openFolder(QFileInfo(path).path());
-    if (parent.isValid())
-        Platform::syncFile(parent.get());
+    return error == EEXIST || error == ENOTEMPTY || error == ENOENT || error == EWOULDBLOCK;
 }
 
 } // namespace
@@ -66,11 +46,19 @@ bool PrivateFolder::fail()
     return false;
 }
 
-bool PrivateFolder::create(const QString &parent, const QString &prefix, const QString &fileName,
-                           const QString &copyName)
+bool PrivateFolder::isFolderName(const QByteArray &name, const QByteArray &prefix)
+{
+    if (!name.startsWith(prefix))
+        return false;
+    const qsizetype rest = name.size() - prefix.size();
+    return rest == RandomLength
+           || (rest == Unlocked.size() + RandomLength
+               && name.mid(prefix.size()).startsWith(Unlocked));
+}
+
+bool PrivateFolder::create(const QString &parent, const QString &prefix, const QString &fileName)
 {
     m_fileName = fileName;
-    m_copyName = copyName;
     const QByteArray base = QFile::encodeName(QDir(parent).filePath(prefix));
     const QByteArray file = QFile::encodeName(fileName);
     for (int attempt = 0; attempt < Attempts; ++attempt) {
@@ -104,7 +92,7 @@ bool PrivateFolder::create(const QString &parent, const QString &prefix, const Q
         m_file.reset();
         m_folder.reset();
         errno = error;
-        if (error != EEXIST && error != ENOTEMPTY)
+        if (!worthAnotherAttempt(error))
             return fail();
     }
     return fail();
@@ -116,7 +104,7 @@ QString PrivateFolder::currentPath() const
         return {};
     // The kernel follows the folder wherever it was renamed to.
     char target[4096];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_folder.get());
+    const QByteArray link = QFile::encodeName(Platform::handlePath(m_folder.get()));
     const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
     if (length <= 0)
         return m_path;
@@ -165,76 +153,34 @@ bool PrivateFolder::moveFileTo(int folder, const QString &name)
     return fail();
 }
 
-bool PrivateFolder::keepCopy(int fd)
+bool PrivateFolder::removeFolder()
 {
-    m_copy = Platform::createIn(m_folder.get(), m_copyName, 0600);
-    if (m_copy.isValid() && Platform::overwrite(m_copy.get(), fd)
-        && Platform::syncFile(m_folder.get()))
-        return true;
-    fail();
-    dropCopy();
-    errno = m_error;
-    return false;
-}
-
-void PrivateFolder::dropCopy()
-{
-    if (!m_copy.isValid())
-        return;
-    Platform::removeIn(m_folder.get(), m_copyName);
-    m_copy.reset();
+    if (!m_folder.isValid())
+        return false;
+    const QString path = currentPath();
+    bool removed = false;
+    // No one else can put anything here: what it holds is ours.
+    if (!m_kept && !path.isEmpty()) {
+        if (DIR *entries = ::fdopendir(::fcntl(m_folder.get(), F_DUPFD_CLOEXEC, 0))) {
+            ::rewinddir(entries);
+            while (const dirent *entry = ::readdir(entries))
+                if (entry->d_type != DT_DIR)
+                    ::unlinkat(m_folder.get(), entry->d_name, 0);
+            ::closedir(entries);
+        }
+        removed = ::rmdir(QFile::encodeName(path).constData()) == 0;
+    }
+    m_file.reset();
+    m_folder.reset();
+    return removed;
 }
 
 void PrivateFolder::remove()
 {
-    if (!m_folder.isValid())
-        return;
-    Platform::removeIn(m_folder.get(), m_fileName);
-    // A copy still held is wanted: the folder stays with it, unlocked, and no
-    // sweep takes it.
     const QString path = currentPath();
-    if (!m_copy.isValid() && !path.isEmpty() && ::rmdir(QFile::encodeName(path).constData()) == 0)
-        syncParentOf(path);
-    m_copy.reset();
-    m_file.reset();
-    m_folder.reset();
-}
-
-void PrivateFolder::removeAbandoned(const QString &parent, const QString &prefix,
-                                    const QString &fileName)
-{
-    DIR *entries = ::opendir(QFile::encodeName(parent).constData());
-    if (!entries)
+    if (!removeFolder())
         return;
-    const int parentFd = ::dirfd(entries);
-    // A folder's link count is two plus its subfolders where the file system
-    // keeps it: with none there is nothing to remove, and a folder of
-    // thousands of files is not read through on every run.
-    if (Platform::fileStatus(parentFd).links == 2) {
-        ::closedir(entries);
-        return;
-    }
-    const QByteArray start = QFile::encodeName(prefix);
-    const QByteArray file = QFile::encodeName(fileName);
-    bool removed = false;
-    while (const dirent *entry = ::readdir(entries)) {
-        const QByteArray name(entry->d_name);
-        if (!name.startsWith(start) || name.size() != start.size() + RandomLength)
-            continue;
-        const Platform::Handle folder(
-            ::openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const Platform::FileStatus status = Platform::fileStatus(folder.get());
-        // A lock that can be taken belongs to no living process; a folder of
-        // another user, of other permissions, or holding anything else is not
-        // ours to remove.
-        if (!status.exists() || status.owner != Platform::userId() || status.mode != 0700
-            || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 || !holdsOnly(folder.get(), file))
-            continue;
-        ::unlinkat(folder.get(), file.constData(), 0);
-        if (::unlinkat(parentFd, entry->d_name, AT_REMOVEDIR) == 0)
-            removed = true;
-    }
-    if (removed)
-        Platform::syncFile(parentFd);
-    ::closedir(entries);
+    const Platform::Handle parent = Platform::openFolder(QFileInfo(path).path());
+    if (parent.isValid())
+        Platform::syncFile(parent.get());
 }

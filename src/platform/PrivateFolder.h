@@ -11,8 +11,8 @@ class QFile;
 // other user can put, swap or link anything in it. It is locked before it
 // takes a name that anyone looks for, and stays locked while its process
 // lives, so a later run can tell one whose process has gone from one still at
-// work. It is removed, with its file, when it goes, unless it holds the copy
-// of a file's old contents that is still wanted.
+// work. It is removed, with what it holds, when it goes, unless it was kept
+// for a later run to finish from.
 // Not QTemporaryDir and QLockFile: SoX writes through a handle made here and
 // inherited; the lock must end exactly with the process; the folder is synced.
 class PrivateFolder {
@@ -27,14 +27,14 @@ public:
 
     // Makes "<parent>/<prefix>XXXXXX" with an empty file of the given name in
     // it, 0666 before the umask; false, with error(), when it cannot.
-    bool create(const QString &parent, const QString &prefix, const QString &fileName,
-                const QString &copyName);
+    bool create(const QString &parent, const QString &prefix, const QString &fileName);
     bool isValid() const { return m_folder.isValid(); }
+    QString fileName() const { return m_fileName; }
     QString filePath() const { return m_path + QLatin1Char('/') + m_fileName; }
-    QString copyPath() const { return currentPath() + QLatin1Char('/') + m_copyName; }
     // The file, open for writing since its creation: written through it, it
     // is that file whatever names are changed meanwhile. Closed on exec.
     int fileHandle() const { return m_file.get(); }
+    int folderHandle() const { return m_folder.get(); }
     // Where the folder is now, also after it was moved; empty once it is gone.
     QString currentPath() const;
 
@@ -46,33 +46,30 @@ public:
     // Gives the file another name in another folder; false, with error(), when it cannot.
     bool moveFileTo(int folder, const QString &name);
 
-    // Puts a copy of an open file's contents on the disk in the folder; false,
-    // with error(), when it cannot. The folder then stays, with the copy, until
-    // dropCopy(): a power cut meanwhile leaves the copy where the README says.
-    bool keepCopy(int fd);
-    int copyHandle() const { return m_copy.get(); }
-    void dropCopy();
+    // Leaves the folder with what it holds when it goes, unlocked, for a
+    // later run to finish from.
+    void keep() { m_kept = true; }
+    // Removes the folder's entries and the folder, unless kept; true when the
+    // folder went, and its parent's entry is then the caller's to sync.
+    bool removeFolder();
+    // The same, and the parent synced, so that a power cut does not bring it back.
     void remove();
 
     // The system's error number of the last failure, or NotTheFileCreated.
     int error() const { return m_error; }
 
-    // Removes the folders of this kind in parent that are provably ours and
-    // abandoned: the user's, mode 0700, not locked, and holding nothing but
-    // the file; none that holds a copy, and nothing else.
-    static void removeAbandoned(const QString &parent, const QString &prefix,
-                                const QString &fileName);
+    // Whether a name is one these folders have, locked or not yet locked.
+    static bool isFolderName(const QByteArray &name, const QByteArray &prefix);
 
 private:
     bool fail();
 
     QString m_path;
     QString m_fileName;
-    QString m_copyName;
     int m_error = 0;
     Platform::Handle m_folder;
     Platform::Handle m_file;
-    Platform::Handle m_copy;
     quint64 m_device = 0;
     quint64 m_inode = 0;
+    bool m_kept = false;
 };

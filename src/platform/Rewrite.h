@@ -1,23 +1,67 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Files.h"
+#include "Handle.h"
+
 #include <QString>
+
+#include <ctime>
+#include <utility>
+#include <vector>
 
 class PrivateFolder;
 
 namespace Platform {
+
+// Room for new contents to be written over an open file, held until they are
+// written or it is given back. Where the drive overwrites a file's blocks
+// where they lie (ext2/3/4, tmpfs, FAT), the room for the file's growth is
+// reserved; on any other drive (copy-on-write ones such as btrfs, XFS with a
+// shared extent, or one that cannot be told) the rewrite may get new blocks
+// however long the old file was, so the allocator is asked for the whole new
+// contents, which are then given back for the rewrite to take.
+class Reservation {
+public:
+    // False, with errno (ENOSPC when it does not fit); what a failed
+    // reservation took is given back.
+    bool take(int fd, qint64 size);
+    // Gives back what take() reserved: the blocks past the end and in the
+    // holes the file had, and its times.
+    void giveBack();
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+    struct timespec m_times[2] = {};
+    std::vector<std::pair<qint64, qint64>> m_holes;
+    bool m_taken = false;
+};
+
+// Writes all of one file over another from the start, in the kernel (sharing
+// the blocks where the drive can), without cutting it first, then cuts it to
+// that length and writes it to the disk; false, with errno, at the first
+// step that fails.
+bool overwrite(int to, int from);
+
+// Opens an existing file in a folder for its one rewrite at a time, locked;
+// invalid, with errno, when it cannot be opened, and with EWOULDBLOCK when
+// another run holds it.
+Handle claim(int folder, const QString &name);
 
 struct Rewrite {
     enum class Result {
         Written,
         // The name no longer leads to the file seen before: nothing was written.
         Replaced,
-        // The old contents could not be kept, so nothing was written: error says why.
-        NoCopy,
         // Not written, and the file holds its old contents: error says why.
         NotWritten,
-        // Not written, nor could the old contents be put back: their copy stays.
-        CopyKept,
+        // The new contents could not be kept to finish from, so nothing was
+        // written: error says why.
+        NotKept,
+        // Writing failed part way: the private folder keeps the new contents,
+        // and the next run that sweeps it finishes the file from them.
+        Interrupted,
     };
     Result result = Result::Written;
     int error = 0;
@@ -26,11 +70,13 @@ struct Rewrite {
 // Writes an open file's contents over the file of that name in a folder, in
 // place, so that it keeps its other names, owner and folder; only if it is
 // still the file seen before (device and inode), by the folder's handle and
-// never through a link. Its old contents reach the disk first, as a copy in
-// the private folder; then room is made for the new ones, which are written
-// over it without cutting it first, cut to length and put on the disk, and
-// only then the copy goes. On a failure the old contents are written back.
-Rewrite rewriteInPlace(int folder, const QString &name, quint64 device, quint64 inode, int from,
-                       PrivateFolder &keeper);
+// never through a link. Room is made first; then the new contents, already
+// whole in the private folder, are kept there under a name of their own
+// beside a record of the file they belong to (path, device, inode, length),
+// on the disk; then they are written over the file without cutting it first,
+// cut to length and put on the disk. An interruption from then on is finished
+// from them, by this run or the next.
+Rewrite rewriteInPlace(int folder, const QString &name, const QString &path, const FileStatus &seen,
+                       int from, PrivateFolder &staging);
 
 } // namespace Platform

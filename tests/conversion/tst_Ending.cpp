@@ -198,16 +198,49 @@ void TestEnding::sentence_data()
            "left as it was."
         << "Der Ordner /music wurde während der Umwandlung verschoben oder gelöscht; "
            "/music/ring.wav blieb unverändert.";
-    result = ended(Outcome::NotReplaced, Target::RecoveryCopy);
-    result.targetFault = {TargetFault::Kind::CopyKept, ENOSPC, Platform::FileKind::Missing,
-                          QStringLiteral("/cache/previous.wav")};
-    result.recoveryCopy = result.targetFault.place;
-    QTest::newRow("a rewrite whose old contents could not be put back")
+    result = ended(Outcome::NotReplaced, Target::RecoveryFile);
+    result.targetFault = {TargetFault::Kind::RewriteInterrupted, EIO, Platform::FileKind::Missing,
+                          QStringLiteral("/music/.wavoria-Ab12Cd/converted.wav")};
+    result.recoveryFile = result.targetFault.place;
+    QTest::newRow("a rewrite in place cut short")
         << result
-        << "The converted file could not be written to /music/ring.wav: "
-               + Platform::errorText(ENOSPC) + "; its old contents are kept in /cache/previous.wav."
+        << "The converted file could not be written to /music/ring.wav: " + Platform::errorText(EIO)
+               + "; the converted file is kept whole in /music/.wavoria-Ab12Cd/converted.wav, and "
+                 "the next conversion into that folder finishes /music/ring.wav from it."
         << "Die umgewandelte Datei konnte nicht nach /music/ring.wav geschrieben werden: "
-               + Platform::errorText(ENOSPC) + "; ihr alter Inhalt liegt in /cache/previous.wav.";
+               + Platform::errorText(EIO)
+               + "; die umgewandelte Datei liegt vollständig in "
+                 "/music/.wavoria-Ab12Cd/converted.wav, und die nächste Umwandlung in diesen "
+                 "Ordner stellt /music/ring.wav daraus fertig.";
+    result = ended(Outcome::NotReplaced, Target::Replaced);
+    result.targetFault = {TargetFault::Kind::NameNotSynced, EIO, Platform::FileKind::Missing, {}};
+    QTest::newRow("named, but the folder's sync failed")
+        << result
+        << "The converted file was named /music/ring.wav, but the drive did not confirm that the "
+           "change is on the disk: "
+               + Platform::errorText(EIO) + "; a power cut could still undo it."
+        << "Die umgewandelte Datei heißt nun /music/ring.wav, aber das Laufwerk hat nicht "
+           "bestätigt, dass die Änderung auf der Platte ist: "
+               + Platform::errorText(EIO) + "; ein Stromausfall könnte das noch rückgängig machen.";
+    result = ended(Outcome::TargetRefused, Target::KeptAsItWas);
+    result.targetFault = {
+        TargetFault::Kind::BeingWritten, EWOULDBLOCK, Platform::FileKind::Missing, {}};
+    QTest::newRow("another conversion writes the output in place")
+        << result
+        << "/music/ring.wav is being written by another conversion; /music/ring.wav was left as it "
+           "was. Convert again once it has finished."
+        << "/music/ring.wav wird gerade von einer anderen Umwandlung geschrieben; /music/ring.wav "
+           "blieb unverändert. Bitte wandeln Sie erneut um, sobald sie fertig ist.";
+    result = ended(Outcome::OutputIsInput, Target::KeptAsItWas);
+    result.sameContents = true;
+    QTest::newRow("the input seen through another drive")
+        << result
+        << "The output file /music/ring.wav holds exactly what the input file /music/voice.wav "
+           "holds, and may be the input itself seen through another drive; /music/ring.wav was "
+           "left as it was."
+        << "Die Ausgabedatei /music/ring.wav enthält genau das, was die Eingabedatei "
+           "/music/voice.wav enthält, und ist womöglich die Eingabedatei selbst, über ein anderes "
+           "Laufwerk gesehen; /music/ring.wav blieb unverändert.";
     QTest::newRow("stopped") << ended(Outcome::Stopped, Target::KeptAsItWas)
                              << "SoX was stopped; /music/ring.wav was left as it was."
                              << "SoX wurde angehalten; /music/ring.wav blieb unverändert.";

@@ -7,11 +7,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <linux/magic.h>
 #include <memory>
 #include <sys/stat.h>
@@ -30,45 +33,9 @@ constexpr gid_t NoGroup = 65534;
 
 const QByteArray Before = "the target as it was";
 
-enum class Target {
-    New,
-    Private,
-    GroupReadable,
-    SetGroupIdWithAcl,
-    InFolderWithDefaultAcl,
-    SymbolicLink,
-    LinkThroughDotDot,
-    SecondHardLink,
-    Fifo,
-    ReadOnly,
-    OtherUsersReadOnly,
-    OtherUsersWritable,
-    InReadOnlyFolder,
-    InReadOnlyFolderWithCacheInMemory,
-    InReadOnlyFolderWithCacheFull,
-    SwappedForLink,
-    NameTooLong,
-    OnFullDrive,
-    OnReadOnlyDrive,
-    DriveFillsDuringWrite,
-    OnDriveWithoutNoReplace,
-};
-
-// The rows of a file written in place because its folder takes no new file.
-bool inReadOnlyFolder(Target target)
-{
-    return target == Target::InReadOnlyFolder || target == Target::InReadOnlyFolderWithCacheInMemory
-           || target == Target::InReadOnlyFolderWithCacheFull;
-}
-
-// The rows that make a drive of their own, a small tmpfs.
-bool mountsDrive(Target target)
-{
-    return target == Target::OnFullDrive || target == Target::OnReadOnlyDrive;
-}
-
 struct Outcome {
     int exitCode = -1;
+    bool crashed = false;
     QString said;
 };
 
@@ -83,7 +50,8 @@ Outcome run(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(60000))
         return {};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed()};
+    return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
+            QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed()};
 }
 
 bool chown(const QString &path, uid_t owner, gid_t group)
@@ -153,9 +121,693 @@ qsizetype findCall(const QStringList &calls, const QString &pattern, qsizetype f
     return -1;
 }
 
-} // namespace
+enum class Drive {
+    None,
+    // A small tmpfs.
+    Tmpfs,
+    // Images on loop devices.
+    Ext4,
+    Btrfs,
+};
 
-Q_DECLARE_METATYPE(Target)
+// One row's files, and the names its set-up and its check share.
+struct Scene {
+    bool root = false;
+    QDir folder;
+    // A folder of the row's own; a small tmpfs where the row mounts a drive.
+    QString drive;
+    QString inFolder;
+    // The output named, and the file that is to get the result.
+    QString path;
+    QString written;
+    QString second;
+    QString elsewhere;
+    QString victim;
+    QString cache;
+    QString input;
+    QString original;
+    QString longer;
+    QString helper;
+    QString startDirectory;
+    QString trace;
+    mode_t mode = 0;
+    gid_t group = 0;
+    struct stat before {};
+    QString aclBefore;
+    // Where the row mounted something that goes with it.
+    QStringList mounts;
+    // What strace traces beyond the row's expressions, such as -P PATH.
+    QStringList traceFilter;
+    // A minute's sound, for a result of many blocks.
+    QString minute;
+    qint64 freeBefore = 0;
+    // A run of the row's own beside the one the row is about.
+    std::shared_ptr<QProcess> other;
+
+    bool hardLink() const
+    {
+        return ::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData())
+               == 0;
+    }
+    bool setMode(mode_t bits)
+    {
+        mode = bits;
+        return ::chmod(QFile::encodeName(path).constData(), bits) == 0;
+    }
+};
+
+// A target the checked result meets: what the row needs, how its files are
+// made, what the run says and what the row then finds.
+struct TargetRow {
+    const char *name;
+    bool converted = true;
+    QString said = QStringLiteral("Converted");
+    // The target exists, holding Before, when the set-up begins.
+    bool existing = true;
+    // Run by a user with no rights where the runner is root.
+    bool asNobody = false;
+    // Another user's files are made for it.
+    bool needsRoot = false;
+    // A drive of its own, mounted on the drive folder.
+    Drive drive = Drive::None;
+    // Killed outright, it says nothing.
+    bool killed = false;
+    // It leaves a staging folder, which its check looks at.
+    bool leavesFolder = false;
+    // The runner may not make files in the target's folder.
+    bool readOnlyFolder = false;
+    bool cacheInMemory = false;
+    // strace's -e expressions the run goes through, tracing into Scene::trace.
+    QStringList strace = {};
+    // Why the row cannot run here, if it cannot.
+    std::function<QString()> unmet = [] {
+        return QString();
+    };
+    std::function<void(Scene &)> arrange = [](Scene &) {
+    };
+    std::function<void(const Scene &)> check = [](const Scene &) {
+    };
+};
+
+// Mounts a drive of a kind on a folder; why not, when it cannot be here.
+QString mountDrive(Drive drive, const QDir &folder, const QString &on)
+{
+    if (drive == Drive::None)
+        return {};
+    if (drive == Drive::Tmpfs)
+        return QProcess::execute(QStringLiteral("mount"),
+                                 {"-t", "tmpfs", "-o", "size=256k", "tmpfs", on})
+                       == 0
+                   ? QString()
+                   : QStringLiteral("tmpfs cannot be mounted");
+    const bool btrfs = drive == Drive::Btrfs;
+    const QString make = btrfs ? QStringLiteral("mkfs.btrfs") : QStringLiteral("mkfs.ext4");
+    if (QStandardPaths::findExecutable(make).isEmpty())
+        return QStringLiteral("needs %1").arg(make);
+    // The smallest btrfs, its data and metadata mixed; ext4 with no room
+    // kept for root, so that the free room is what anyone gets.
+    const QString image = folder.filePath(QStringLiteral("drive.img"));
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize((btrfs ? 128 : 8) << 20))
+        return QStringLiteral("no room for a drive's image");
+    file.close();
+    const QStringList options =
+        btrfs ? QStringList{"-q", "-M", image} : QStringList{"-q", "-m", "0", "-b", "4096", image};
+    if (QProcess::execute(make, options) != 0)
+        return QStringLiteral("%1 failed").arg(make);
+    if (QProcess::execute(QStringLiteral("mount"), {"-o", "loop", image, on}) != 0)
+        return btrfs ? QStringLiteral("no loop device here, or a kernel without btrfs")
+                     : QStringLiteral("no loop device here");
+    return {};
+}
+
+// The size of SoX's result for an input at 8 kHz, made outside the row's drive.
+qint64 resultSize(const Scene &s, const QString &input)
+{
+    const QString probe = s.folder.filePath(QStringLiteral("probe.wav"));
+    if (run(s.helper, {QString(), input, probe, QStringLiteral("8000")}).exitCode != 0)
+        return -1;
+    return QFileInfo(probe).size();
+}
+
+// Fills a drive until it can give no more, then frees about room bytes of
+// it: what a copy-on-write drive says it has free is more than it gives, and
+// it frees a file's blocks only with the whole file, so the last of it is
+// filled by small files.
+bool leaveRoom(const QString &drive, qint64 room)
+{
+    QDir folder(drive);
+    constexpr qint64 Small = 64 << 10;
+    QFile filler(folder.filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    if (const qint64 most = freeBytes(drive) - (16 << 20);
+        most > 0 && ::posix_fallocate(filler.handle(), 0, off_t(most)) != 0)
+        return false;
+    int files = 0;
+    for (;; ++files) {
+        QFile small(folder.filePath(QStringLiteral("small-%1").arg(files)));
+        if (!small.open(QIODevice::WriteOnly))
+            break;
+        if (::posix_fallocate(small.handle(), 0, off_t(Small)) != 0) {
+            small.remove();
+            break;
+        }
+    }
+    for (qint64 freed = 0; freed < room && files > 0; freed += Small)
+        if (!folder.remove(QStringLiteral("small-%1").arg(--files)))
+            return false;
+    return QProcess::execute(QStringLiteral("sync"), {"-f", drive}) == 0;
+}
+
+// A row whose rewrite stopped part way, the result kept whole: the next run
+// into the folder, with another target, finishes it and leaves nothing.
+void finishedByTheNextRun(const Scene &s, const QByteArray &cut)
+{
+    const QStringList kept = stagingFoldersIn(s.inFolder);
+    QCOMPARE(kept.size(), 1);
+    const QString result =
+        QDir(s.inFolder).filePath(kept.first() + QStringLiteral("/converted.wav"));
+    const QByteArray converted = contents(result);
+    QCOMPARE(phoneHeaderProblem(converted, 8000), QString());
+    if (!cut.isEmpty()) {
+        QFile target(s.path);
+        QVERIFY(target.open(QIODevice::ReadWrite) && target.write(cut) == cut.size());
+    }
+    const Outcome next = run(s.helper, {QString(), s.original,
+                                        QDir(s.inFolder).filePath(QStringLiteral("other.wav")),
+                                        QStringLiteral("8000")});
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(contents(s.path), converted);
+    QCOMPARE(contents(s.second), converted);
+    QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+}
+
+// Why a FUSE pass-through cannot be mounted here, if it cannot.
+QString withoutFuse()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        return QStringLiteral("needs /dev/fuse");
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+        return QStringLiteral("needs bindfs");
+    // A container or chroot may have the device and still refuse the mount.
+    QTemporaryDir from;
+    QTemporaryDir on;
+    if (QProcess::execute(QStringLiteral("bindfs"), {from.path(), on.path()}) != 0)
+        return QStringLiteral("FUSE cannot be mounted here");
+    QProcess::execute(QStringLiteral("umount"), {on.path()});
+    return {};
+}
+
+// The input in a folder of its own, U, seen through a FUSE pass-through of
+// it, F, where the file keeps its inode but gets another device.
+void inputThroughFuse(Scene &s, const QString &outputName)
+{
+    const QString shown = s.folder.filePath(QStringLiteral("F"));
+    QVERIFY(s.folder.mkdir(QStringLiteral("U")) && s.folder.mkdir(QStringLiteral("F")));
+    s.input = s.folder.filePath(QStringLiteral("U/in.wav"));
+    QVERIFY(QFile::copy(s.original, s.input));
+    QCOMPARE(::link(QFile::encodeName(s.input).constData(),
+                    QFile::encodeName(s.folder.filePath(QStringLiteral("U/link.wav"))).constData()),
+             0);
+    QCOMPARE(QProcess::execute(QStringLiteral("bindfs"),
+                               {s.folder.filePath(QStringLiteral("U")), shown}),
+             0);
+    s.mounts << shown;
+    s.path = QDir(shown).filePath(outputName);
+    QVERIFY(status(s.path).st_dev != status(s.input).st_dev);
+}
+
+void inputUntouched(const Scene &s)
+{
+    QCOMPARE(contents(s.input), contents(s.original));
+}
+
+// What a row that converts into a new file, or a file renamed over, finds.
+void keepsModeAndGroup(const Scene &scene)
+{
+    const struct stat after = status(scene.path);
+    QCOMPARE(after.st_mode & 07777, scene.mode);
+    QCOMPARE(after.st_gid, scene.group);
+}
+
+// What a row that writes into the same file finds: its owner and mode.
+void writtenInPlace(const Scene &scene)
+{
+    const struct stat after = status(scene.path);
+    QCOMPARE(after.st_ino, scene.before.st_ino);
+    QCOMPARE(after.st_uid, scene.before.st_uid);
+    QCOMPARE(after.st_mode, scene.before.st_mode);
+}
+
+void leftAsItWas(const Scene &scene)
+{
+    QCOMPARE(status(scene.path).st_mode, scene.before.st_mode);
+    QCOMPARE(contents(scene.path), Before);
+}
+
+// A file of another user's, or the runner's own where it is no root.
+void ownedByNobody(Scene &scene, mode_t mode)
+{
+    QVERIFY(scene.setMode(mode));
+    if (scene.root)
+        QVERIFY(chown(scene.path, Nobody, NoGroup));
+}
+
+const std::vector<TargetRow> &targetRows()
+{
+    static const std::vector<TargetRow> rows{
+        {.name = "a new file", .existing = false, .check = keepsModeAndGroup},
+        {.name = "an existing file of mode 0600",
+         .arrange = [](Scene &s) { QVERIFY(s.setMode(0600)); },
+         .check = keepsModeAndGroup},
+        {.name = "an existing file of mode 0640 and another group",
+         .arrange =
+             [](Scene &s) {
+                 // A group of our own other than the one a new file gets, where there is one.
+                 if (s.root)
+                     s.group = NoGroup;
+                 QVERIFY(chown(s.path, ::geteuid(), s.group));
+                 QVERIFY(s.setMode(0640));
+             },
+         .check = keepsModeAndGroup},
+        {.name = "a set-group-ID file with an ACL entry and an extended attribute",
+         .arrange =
+             [](Scene &s) {
+                 if (s.root)
+                     s.group = NoGroup;
+                 QVERIFY(chown(s.path, ::geteuid(), s.group));
+                 QVERIFY(s.setMode(02750));
+                 QCOMPARE(
+                     QProcess::execute(QStringLiteral("setfacl"), {"-m", "u:65534:rw", s.path}), 0);
+                 QCOMPARE(
+                     ::setxattr(QFile::encodeName(s.path).constData(), "user.note", "kept", 4, 0),
+                     0);
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(status(s.path).st_mode, s.before.st_mode);
+                 QCOMPARE(status(s.path).st_gid, s.group);
+                 QVERIFY(s.aclBefore.contains(QLatin1String("user:65534:rw-")));
+                 QCOMPARE(aclOf(s.path), s.aclBefore);
+                 QCOMPARE(attribute(s.path, "user.note"), QByteArray("kept"));
+             }},
+        {.name = "a file without an ACL in a folder whose new files get one",
+         .arrange =
+             [](Scene &s) {
+                 QCOMPARE(QProcess::execute(QStringLiteral("setfacl"),
+                                            {"-d", "-m", "u:65534:rw", s.inFolder}),
+                          0);
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(status(s.path).st_mode, s.before.st_mode);
+                 QCOMPARE(aclOf(s.path), s.aclBefore);
+                 QVERIFY(!s.aclBefore.contains(QLatin1String("user:65534")));
+             }},
+        {.name = "a symbolic link to a file elsewhere",
+         .existing = false,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(writeFile(s.elsewhere, Before));
+                 QVERIFY(QFile::link(QStringLiteral("card/ring.wav"), s.path));
+                 s.written = s.elsewhere;
+             },
+         .check =
+             [](const Scene &s) {
+                 QVERIFY(QFileInfo(s.path).isSymLink());
+                 QCOMPARE(QFileInfo(s.path).symLinkTarget(),
+                          QFileInfo(s.elsewhere).absoluteFilePath());
+                 QCOMPARE(stagingFoldersIn(QFileInfo(s.elsewhere).path()), QStringList());
+             }},
+        {.name = "a link whose .. leads on from the real folder of the link, not the input",
+         .existing = false,
+         .arrange =
+             [](Scene &s) {
+                 // via/ring.wav read as text is the input; the kernel finds r2/song.wav.
+                 s.input = s.folder.filePath(QStringLiteral("song.wav"));
+                 QVERIFY(QFile::copy(s.original, s.input));
+                 QVERIFY(s.folder.mkpath(QStringLiteral("r2/sub")));
+                 QVERIFY(QFile::link(QStringLiteral("r2/sub"),
+                                     s.folder.filePath(QStringLiteral("via"))));
+                 QVERIFY(QFile::link(QStringLiteral("../song.wav"),
+                                     s.folder.filePath(QStringLiteral("r2/sub/ring.wav"))));
+                 s.path = s.folder.filePath(QStringLiteral("via/ring.wav"));
+                 s.written = s.folder.filePath(QStringLiteral("r2/song.wav"));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.input), contents(s.original));
+                 QVERIFY(
+                     QFileInfo(s.folder.filePath(QStringLiteral("r2/sub/ring.wav"))).isSymLink());
+             }},
+        {.name = "a file with a second hard link",
+         .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.second), contents(s.path));
+                 QCOMPARE(status(s.path).st_ino, s.before.st_ino);
+             }},
+        {.name = "a named pipe",
+         .converted = false,
+         .said = QStringLiteral("a named pipe"),
+         .existing = false,
+         .arrange =
+             [](Scene &s) { QCOMPARE(::mkfifo(QFile::encodeName(s.path).constData(), 0644), 0); },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(status(s.path).st_mode, s.before.st_mode);
+             }},
+        {.name = "a read-only file",
+         .converted = false,
+         .said = QStringLiteral("write-protected"),
+         .asNobody = true,
+         .arrange = [](Scene &s) { ownedByNobody(s, 0444); },
+         .check = leftAsItWas},
+        {.name = "a file of another user, read-only for us",
+         .converted = false,
+         .said = QStringLiteral("write-protected"),
+         .asNobody = true,
+         .needsRoot = true,
+         .arrange = [](Scene &s) { QVERIFY(s.setMode(0644)); },
+         .check = leftAsItWas},
+        {.name = "a file of another user that we may write",
+         .asNobody = true,
+         .needsRoot = true,
+         .arrange = [](Scene &s) { QVERIFY(s.setMode(0666)); },
+         .check = writtenInPlace},
+        {.name = "a writable file in a folder we may not write",
+         .asNobody = true,
+         .readOnlyFolder = true,
+         .arrange = [](Scene &s) { ownedByNobody(s, 0644); },
+         .check = writtenInPlace},
+        {.name = "a writable file in a folder we may not write, the cache held in memory",
+         .converted = false,
+         .said = QStringLiteral("in memory only"),
+         .asNobody = true,
+         .readOnlyFolder = true,
+         .cacheInMemory = true,
+         .arrange = [](Scene &s) { ownedByNobody(s, 0644); },
+         .check = leftAsItWas},
+        {.name = "a writable file in a folder we may not write, the cache's drive full",
+         .converted = false,
+         .said = QStringLiteral("could not be kept in"),
+         .asNobody = true,
+         .readOnlyFolder = true,
+         // The result's own sync comes first, then its record's.
+         .strace = {"trace=fsync", "inject=fsync:error=ENOSPC:when=2"},
+         .arrange = [](Scene &s) { ownedByNobody(s, 0644); },
+         .check =
+             [](const Scene &s) {
+                 QVERIFY2(contents(s.trace).contains("/target.new>) = -1 ENOSPC"),
+                          contents(s.trace).constData());
+                 leftAsItWas(s);
+             }},
+        {.name = "a hard-linked file swapped for a link to a private file during the run",
+         .converted = false,
+         .said = QStringLiteral("was replaced by another file"),
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 QVERIFY(writeFile(s.victim, "private", QFile::ReadOwner | QFile::WriteOwner));
+                 s.startDirectory = s.folder.filePath(QStringLiteral("bin"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral("bin")));
+                 QVERIFY(placeSox(s.startDirectory, QStringLiteral("\"$SOX\" \"$@\" || exit\n"
+                                                                   "rm '%1' && ln -s '%2' '%1'")
+                                                        .arg(s.path, s.victim)));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.victim), QByteArray("private"));
+                 QCOMPARE(contents(s.second), Before);
+             }},
+        {.name = "a name longer than the drive holds",
+         .converted = false,
+         .said = QStringLiteral("cannot hold a file of that name"),
+         .existing = false,
+         .arrange =
+             [](Scene &s) {
+                 s.path =
+                     s.folder.filePath(QString(300, QLatin1Char('n')) + QStringLiteral(".wav"));
+             },
+         .check =
+             [](const Scene &s) {
+                 QVERIFY(!QFileInfo::exists(s.path));
+             }},
+        {.name = "a hard-linked file on a drive with room for the result, not for the rewrite",
+         .converted = false,
+         .said = QStringLiteral("not enough room"),
+         .drive = Drive::Tmpfs,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 // Room for SoX's result and the old contents' copy, but not for the
+                 // target to grow to the result's length.
+                 const QString probe = s.folder.filePath(QStringLiteral("probe.wav"));
+                 QCOMPARE(
+                     run(s.helper, {QString(), s.longer, probe, QStringLiteral("8000")}).exitCode,
+                     0);
+                 s.input = s.longer;
+                 const qint64 page = 4096;
+                 const qint64 room = (QFileInfo(probe).size() + page - 1) / page * page + page;
+                 QVERIFY(writeFile(QDir(s.drive).filePath(QStringLiteral("filler")),
+                                   QByteArray(freeBytes(s.drive) - room, 'x')));
+                 QCOMPARE(freeBytes(s.drive), room);
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.second), Before);
+                 leftAsItWas(s);
+             }},
+        {.name = "a file on a drive mounted read-only",
+         .converted = false,
+         .said = QStringLiteral("mounted read-only"),
+         .drive = Drive::Tmpfs,
+         .arrange =
+             [](Scene &s) {
+                 QCOMPARE(
+                     QProcess::execute(QStringLiteral("mount"), {"-o", "remount,bind,ro", s.drive}),
+                     0);
+             },
+         .check = leftAsItWas},
+        {.name =
+             "a hard-linked file on an ext4 drive too full for its rewrite, its blocks given back",
+         .converted = false,
+         .said = QStringLiteral("not enough room"),
+         .drive = Drive::Ext4,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 // Room for the result, and for a part of the target's growth,
+                 // which a reservation takes before it fails.
+                 s.input = s.minute;
+                 const qint64 size = resultSize(s, s.input);
+                 QVERIFY(size > 0);
+                 QVERIFY(leaveRoom(s.drive, size + 16 * 4096));
+                 s.freeBefore = freeBytes(s.drive);
+             },
+         .check =
+             [](const Scene &s) {
+                 leftAsItWas(s);
+                 QCOMPARE(status(s.path).st_blocks, s.before.st_blocks);
+                 QCOMPARE(QProcess::execute(QStringLiteral("sync"), {"-f", s.drive}), 0);
+                 QCOMPARE(freeBytes(s.drive), s.freeBefore);
+             }},
+        {.name = "a sparse hard-linked file on an ext4 drive with room for the result, not for "
+                 "filling its holes",
+         .converted = false,
+         .said = QStringLiteral("not enough room"),
+         .drive = Drive::Ext4,
+         .arrange =
+             [](Scene &s) {
+                 // Longer than the result, but mostly holes.
+                 QVERIFY(QFile::resize(s.path, 4 << 20));
+                 QVERIFY(s.hardLink());
+                 s.input = s.minute;
+                 const qint64 size = resultSize(s, s.input);
+                 QVERIFY(size > 0);
+                 QVERIFY(leaveRoom(s.drive, size + 16 * 4096));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.path), Before + QByteArray((4 << 20) - Before.size(), '\0'));
+                 QCOMPARE(status(s.path).st_blocks, s.before.st_blocks);
+             }},
+        // Its result waits in the cache, on another drive, so that the
+        // rewrite cannot share the result's blocks and must take new ones.
+        {.name = "a file on btrfs in a folder we may not write, longer than the result, with room "
+                 "for half of it",
+         .converted = false,
+         .said = QStringLiteral("not enough room"),
+         .asNobody = true,
+         .drive = Drive::Btrfs,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(writeFile(s.path, QByteArray(4 << 20, 'o')));
+                 ownedByNobody(s, 0644);
+                 // A result of megabytes, far more than what the drive's
+                 // metadata takes of the same room meanwhile.
+                 s.input = s.folder.filePath(QStringLiteral("minutes.wav"));
+                 QCOMPARE(
+                     QProcess::execute(installedSox(), {"-V1", "-n", "-r", "8000", "-c", "1",
+                                                        s.input, "synth", "300", "sine", "440"}),
+                     0);
+                 const qint64 size = resultSize(s, s.input);
+                 QVERIFY(size > 0);
+                 QVERIFY(leaveRoom(s.drive, size / 2));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.path), QByteArray(4 << 20, 'o'));
+                 QCOMPARE(status(s.path).st_ino, s.before.st_ino);
+             }},
+        {.name = "a hard-linked file, its rewrite killed at its first write, then the next run",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=copy_file_range", "inject=copy_file_range:signal=KILL"},
+         .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
+         // As a power cut part way leaves it.
+         .check =
+             [](const Scene &s) {
+                 finishedByTheNextRun(s, "cut short");
+             }},
+        // Written whole, its recovery folder still there: finishing it again
+        // writes the same sound.
+        {.name = "a hard-linked file, killed as its rewrite goes to the disk, then the next run",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=fsync", "inject=fsync:signal=KILL"},
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 s.traceFilter = {"-P", s.path};
+             },
+         .check =
+             [](const Scene &s) {
+                 finishedByTheNextRun(s, QByteArray());
+             }},
+        {.name = "a hard-linked file on a drive that fills during the rewrite, then the next run",
+         .converted = false,
+         .said = QStringLiteral("kept whole in"),
+         .leavesFolder = true,
+         .strace = {"trace=copy_file_range", "inject=copy_file_range:error=ENOSPC"},
+         .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
+         .check =
+             [](const Scene &s) {
+                 finishedByTheNextRun(s, QByteArray());
+             }},
+        {.name = "a hard-linked file that another conversion is writing",
+         .converted = false,
+         .said = QStringLiteral("is being written by another conversion"),
+         .leavesFolder = true,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 const QString bin = s.folder.filePath(QStringLiteral("held"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral("held")));
+                 QVERIFY(placeSox(bin, QStringLiteral("\"$SOX\" \"$@\" || exit\n"
+                                                      "touch '%1/started'\n"
+                                                      "while [ ! -e '%1/go' ]; do sleep 0.05; done")
+                                           .arg(bin)));
+                 s.other = std::make_shared<QProcess>();
+                 s.other->start(s.helper, {bin, s.original, s.path, QStringLiteral("8000")});
+                 QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin + QStringLiteral("/started")),
+                                          20000);
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.path), Before);
+                 QVERIFY(writeFile(s.folder.filePath(QStringLiteral("held/go")), ""));
+                 QVERIFY(s.other->waitForFinished(60000));
+                 QVERIFY2(s.other->exitCode() == 0, s.other->readAll().constData());
+                 QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
+                 QCOMPARE(contents(s.second), contents(s.path));
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+             }},
+        {.name = "a new file whose folder fails to reach the disk after the rename",
+         .converted = false,
+         .said = QStringLiteral("did not confirm"),
+         .existing = false,
+         .strace = {"trace=fsync", "inject=fsync:error=EIO"},
+         .arrange =
+             [](Scene &s) {
+                 s.traceFilter = {"-P", s.inFolder};
+             },
+         .check =
+             [](const Scene &s) {
+                 QVERIFY2(contents(s.trace).contains("EIO (Input/output error) (INJECTED)"),
+                          contents(s.trace).constData());
+                 QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
+             }},
+        {.name = "the input inside the folder a killed run left",
+         .existing = false,
+         .leavesFolder = true,
+         .arrange =
+             [](Scene &s) {
+                 const QString leftover = s.folder.filePath(QStringLiteral(".wavoria-AbCdEf"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral(".wavoria-AbCdEf")));
+                 QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0700), 0);
+                 s.input = leftover + QStringLiteral("/sound.wav");
+                 QVERIFY(QFile::copy(s.original, s.input));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.input), contents(s.original));
+                 QCOMPARE(stagingFoldersIn(s.folder.path()),
+                          QStringList{QStringLiteral(".wavoria-AbCdEf")});
+             }},
+        {.name = "the input swapped for a named pipe once it was checked",
+         .existing = false,
+         .arrange =
+             [](Scene &s) {
+                 s.input = s.folder.filePath(QStringLiteral("in.wav"));
+                 QVERIFY(QFile::copy(s.original, s.input));
+                 s.startDirectory = s.folder.filePath(QStringLiteral("bin"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral("bin")));
+                 // A SoX that opened the pipe by its name would wait for a writer.
+                 QVERIFY(
+                     placeSox(s.startDirectory, QStringLiteral("rm '%1' && mkfifo '%1' || exit\n"
+                                                               "exec timeout 20 \"$SOX\" \"$@\"")
+                                                    .arg(s.input)));
+             },
+         .check =
+             [](const Scene &s) {
+                 QVERIFY(S_ISFIFO(status(s.input).st_mode));
+             }},
+        {.name = "the input itself, seen through a FUSE view of its folder",
+         .converted = false,
+         .said = QStringLiteral("holds exactly what the input file"),
+         .existing = false,
+         .unmet = withoutFuse,
+         .arrange = [](Scene &s) { inputThroughFuse(s, QStringLiteral("in.wav")); },
+         .check = inputUntouched},
+        {.name = "a hard link of the input, seen through a FUSE view of its folder",
+         .converted = false,
+         .said = QStringLiteral("holds exactly what the input file"),
+         .existing = false,
+         .unmet = withoutFuse,
+         .arrange = [](Scene &s) { inputThroughFuse(s, QStringLiteral("link.wav")); },
+         .check = inputUntouched},
+        // A file system such as a FUSE one refuses the flag that makes a
+        // rename refuse to replace.
+        {.name = "a new file on a drive that cannot promise a rename replaces nothing",
+         .existing = false,
+         .strace = {"trace=renameat2", "inject=renameat2:error=EINVAL"},
+         .check =
+             [](const Scene &s) {
+                 QVERIFY2(contents(s.trace).contains("RENAME_NOREPLACE) = -1 EINVAL"),
+                          contents(s.trace).constData());
+                 QCOMPARE(status(s.path).st_mode & 07777, s.mode);
+             }},
+    };
+    return rows;
+}
+
+} // namespace
 
 // What the checked result does to the target it replaces, seen from outside a
 // real conversion.
@@ -168,7 +820,6 @@ private slots:
     void targets();
     void resultReachesTheDiskBeforeItsName_data();
     void resultReachesTheDiskBeforeItsName();
-    void oldContentsOutliveAnInterruptedRewrite();
     void runsSideBySide();
     void soxEndsWithTheProgram();
 
@@ -176,6 +827,7 @@ private:
     QTemporaryDir m_dir;
     QString m_input;
     QString m_longer;
+    QString m_minute;
     QString m_helper;
 };
 
@@ -195,351 +847,152 @@ void TestStagedTarget::initTestCase()
     QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "44100", "-c", "2", m_longer,
                                                 "synth", "3", "sine", "440"}),
              0);
+    m_minute = m_dir.filePath(QStringLiteral("minute.wav"));
+    QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "8000", "-c", "1", m_minute,
+                                                "synth", "60", "sine", "440"}),
+             0);
+    QVERIFY(QFile::setPermissions(m_minute, QFile::permissions(m_minute) | QFile::ReadOther));
     m_helper = m_dir.filePath(QStringLiteral("helper"));
     QVERIFY(QFile::copy(helper(), m_helper));
 }
 
 void TestStagedTarget::targets_data()
 {
-    QTest::addColumn<Target>("target");
-    QTest::addColumn<bool>("asNobody");
-    QTest::addColumn<bool>("converted");
-    QTest::addColumn<QString>("said");
-
-    QTest::newRow("a new file") << Target::New << false << true << "Converted";
-    QTest::newRow("an existing file of mode 0600")
-        << Target::Private << false << true << "Converted";
-    QTest::newRow("an existing file of mode 0640 and another group")
-        << Target::GroupReadable << false << true << "Converted";
-    QTest::newRow("a set-group-ID file with an ACL entry and an extended attribute")
-        << Target::SetGroupIdWithAcl << false << true << "Converted";
-    QTest::newRow("a file without an ACL in a folder whose new files get one")
-        << Target::InFolderWithDefaultAcl << false << true << "Converted";
-    QTest::newRow("a symbolic link to a file elsewhere")
-        << Target::SymbolicLink << false << true << "Converted";
-    QTest::newRow("a link whose .. leads on from the real folder of the link, not the input")
-        << Target::LinkThroughDotDot << false << true << "Converted";
-    QTest::newRow("a file with a second hard link")
-        << Target::SecondHardLink << false << true << "Converted";
-    QTest::newRow("a named pipe") << Target::Fifo << false << false << "a named pipe";
-    QTest::newRow("a read-only file") << Target::ReadOnly << true << false << "write-protected";
-    QTest::newRow("a file of another user, read-only for us")
-        << Target::OtherUsersReadOnly << true << false << "write-protected";
-    QTest::newRow("a file of another user that we may write")
-        << Target::OtherUsersWritable << true << true << "Converted";
-    QTest::newRow("a writable file in a folder we may not write")
-        << Target::InReadOnlyFolder << true << true << "Converted";
-    QTest::newRow("a writable file in a folder we may not write, the cache held in memory")
-        << Target::InReadOnlyFolderWithCacheInMemory << true << false << "in memory only";
-    QTest::newRow("a writable file in a folder we may not write, the cache's drive full")
-        << Target::InReadOnlyFolderWithCacheFull << true << false << "could not be kept in";
-    QTest::newRow("a hard-linked file swapped for a link to a private file during the run")
-        << Target::SwappedForLink << false << false << "was replaced by another file";
-    QTest::newRow("a name longer than the drive holds")
-        << Target::NameTooLong << false << false << "cannot hold a file of that name";
-    QTest::newRow("a hard-linked file on a drive with room for the result, not for the rewrite")
-        << Target::OnFullDrive << false << false << "not enough room";
-    QTest::newRow("a file on a drive mounted read-only")
-        << Target::OnReadOnlyDrive << false << false << "mounted read-only";
-    QTest::newRow("a hard-linked file on a drive that fills during the rewrite")
-        << Target::DriveFillsDuringWrite << false << false << "not enough room";
-    QTest::newRow("a new file on a drive that cannot promise a rename replaces nothing")
-        << Target::OnDriveWithoutNoReplace << false << true << "Converted";
+    QTest::addColumn<int>("row");
+    const std::vector<TargetRow> &rows = targetRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows[i].name) << int(i);
 }
 
 void TestStagedTarget::targets()
 {
-    QFETCH(Target, target);
-    QFETCH(bool, asNobody);
-    QFETCH(bool, converted);
-    QFETCH(QString, said);
-    const bool root = ::geteuid() == 0;
-    // A user mounts a drive in namespaces of its own, as root there.
-    if (mountsDrive(target) && !root) {
+    QFETCH(int, row);
+    const TargetRow &target = targetRows().at(size_t(row));
+    Scene s;
+    s.root = ::geteuid() == 0;
+    // A user mounts a tmpfs in namespaces of its own, as root there; a loop
+    // device needs root.
+    if ((target.drive == Drive::Ext4 || target.drive == Drive::Btrfs) && !s.root)
+        QSKIP("a drive on a loop device needs root");
+    if (target.drive == Drive::Tmpfs && !s.root) {
         if (QProcess::execute(QStringLiteral("unshare"), {"--map-root-user", "--mount", "true"})
             != 0)
             QSKIP("mounting a drive needs root or user namespaces");
         WAVORIA_RERUN_ROW({QStringLiteral("unshare"), QStringLiteral("--map-root-user"),
                            QStringLiteral("--mount")});
     }
-    if ((target == Target::OtherUsersReadOnly || target == Target::OtherUsersWritable) && !root)
+    if (target.needsRoot && !s.root)
         QSKIP("making another user's files needs root");
-    const bool injected = target == Target::DriveFillsDuringWrite
-                          || target == Target::InReadOnlyFolderWithCacheFull
-                          || target == Target::OnDriveWithoutNoReplace;
-    if (injected && !tracerWorks())
+    if (!target.strace.isEmpty() && !tracerWorks())
         QSKIP("strace cannot trace here");
+    if (const QString unmet = target.unmet(); !unmet.isEmpty())
+        QSKIP(qPrintable(unmet));
     // Root's rights are dropped for the rows about permissions; a user has none to drop.
-    const bool dropRights = asNobody && root;
+    const bool dropRights = target.asNobody && s.root;
 
     QTemporaryDir scratch(m_dir.filePath(QStringLiteral("row-XXXXXX")));
-    const QDir folder(scratch.path());
-    const QString drive = folder.filePath(QStringLiteral("drive"));
-    QVERIFY(folder.mkdir(QStringLiteral("drive")));
-    if (mountsDrive(target))
-        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
-                                   {"-t", "tmpfs", "-o", "size=256k", "tmpfs", drive}),
-                 0);
+    s.folder = QDir(scratch.path());
+    s.drive = s.folder.filePath(QStringLiteral("drive"));
+    QVERIFY(s.folder.mkdir(QStringLiteral("drive")));
     const auto unmount = qScopeGuard([&] {
-        if (mountsDrive(target))
-            QProcess::execute(QStringLiteral("umount"), {drive});
+        if (s.other) {
+            s.other->kill();
+            s.other->waitForFinished();
+        }
+        for (const QString &mount : std::as_const(s.mounts))
+            QProcess::execute(QStringLiteral("umount"), {mount});
     });
-    const QString inFolder = mountsDrive(target) ? drive : folder.path();
-    QString path = QDir(inFolder).filePath(QStringLiteral("ring.wav"));
-    const QString elsewhere = folder.filePath(QStringLiteral("card/ring.wav"));
-    const QString second = QDir(inFolder).filePath(QStringLiteral("second.wav"));
-    const QString victim = folder.filePath(QStringLiteral("private.wav"));
+    if (const QString unmounted = mountDrive(target.drive, s.folder, s.drive); !unmounted.isEmpty())
+        QSKIP(qPrintable(unmounted));
+    if (target.drive != Drive::None)
+        s.mounts << s.drive;
+    s.inFolder = target.drive != Drive::None ? s.drive : s.folder.path();
+    s.path = QDir(s.inFolder).filePath(QStringLiteral("ring.wav"));
+    s.written = s.path;
+    s.elsewhere = s.folder.filePath(QStringLiteral("card/ring.wav"));
+    s.second = QDir(s.inFolder).filePath(QStringLiteral("second.wav"));
+    s.victim = s.folder.filePath(QStringLiteral("private.wav"));
     // A tmpfs that every system has, for the row whose cache a power cut would empty.
     QTemporaryDir memory(QStringLiteral("/dev/shm/wavoria-XXXXXX"));
-    const bool cacheInMemory = target == Target::InReadOnlyFolderWithCacheInMemory;
-    if (cacheInMemory && (!memory.isValid() || inMemory(folder.path()) || !inMemory(memory.path())))
+    if (target.cacheInMemory
+        && (!memory.isValid() || inMemory(s.folder.path()) || !inMemory(memory.path())))
         QSKIP("needs /dev/shm in memory, and this test's folder on a disk");
-    const QString cache = cacheInMemory ? memory.path() : folder.filePath(QStringLiteral("cache"));
-    QString input = m_input;
-    QString written = path;
-    QString startDirectory;
-    QStringList through;
-    QVERIFY(folder.mkdir(QStringLiteral("card")));
-    QVERIFY(QDir().mkpath(cache));
-    if (target != Target::New && target != Target::Fifo && target != Target::SymbolicLink
-        && target != Target::LinkThroughDotDot && target != Target::NameTooLong
-        && target != Target::OnDriveWithoutNoReplace)
-        QVERIFY(writeFile(path, Before));
-    const uint umaskBits = [] {
+    s.cache = target.cacheInMemory ? memory.path() : s.folder.filePath(QStringLiteral("cache"));
+    // Where the runner may write also when the folder is not its to write in.
+    s.trace = QDir(s.cache).filePath(QStringLiteral("trace"));
+    s.input = m_input;
+    s.original = m_input;
+    s.longer = m_longer;
+    s.minute = m_minute;
+    s.helper = m_helper;
+    QVERIFY(s.folder.mkdir(QStringLiteral("card")));
+    QVERIFY(QDir().mkpath(s.cache));
+    if (target.existing)
+        QVERIFY(writeFile(s.path, Before));
+    s.mode = [] {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        return uint(mask);
+        return 0666 & ~mask;
     }();
-    mode_t mode = 0666 & ~umaskBits;
-    gid_t group = ::getegid();
-    const auto hardLink = [&] {
-        return ::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData())
-               == 0;
-    };
-    switch (target) {
-    case Target::New:
-        break;
-    case Target::Private:
-        mode = 0600;
-        break;
-    case Target::GroupReadable:
-    case Target::SetGroupIdWithAcl:
-        mode = target == Target::GroupReadable ? 0640 : 02750;
-        // A group of our own other than the one a new file gets, where there is one.
-        if (root)
-            group = NoGroup;
-        QVERIFY(chown(path, ::geteuid(), group));
-        break;
-    case Target::SymbolicLink:
-        QVERIFY(writeFile(elsewhere, Before));
-        QVERIFY(QFile::link(QStringLiteral("card/ring.wav"), path));
-        break;
-    case Target::LinkThroughDotDot:
-        // via/ring.wav read as text is the input; the kernel finds r2/song.wav.
-        input = folder.filePath(QStringLiteral("song.wav"));
-        QVERIFY(QFile::copy(m_input, input));
-        QVERIFY(folder.mkpath(QStringLiteral("r2/sub")));
-        QVERIFY(QFile::link(QStringLiteral("r2/sub"), folder.filePath(QStringLiteral("via"))));
-        QVERIFY(QFile::link(QStringLiteral("../song.wav"),
-                            folder.filePath(QStringLiteral("r2/sub/ring.wav"))));
-        path = folder.filePath(QStringLiteral("via/ring.wav"));
-        written = folder.filePath(QStringLiteral("r2/song.wav"));
-        break;
-    case Target::SecondHardLink:
-    case Target::OnFullDrive:
-    case Target::DriveFillsDuringWrite:
-        QVERIFY(hardLink());
-        break;
-    case Target::SwappedForLink:
-        QVERIFY(hardLink());
-        QVERIFY(writeFile(victim, "private", QFile::ReadOwner | QFile::WriteOwner));
-        startDirectory = folder.filePath(QStringLiteral("bin"));
-        QVERIFY(folder.mkdir(QStringLiteral("bin")));
-        QVERIFY(placeSox(startDirectory, QStringLiteral("\"$SOX\" \"$@\" || exit\n"
-                                                        "rm '%1' && ln -s '%2' '%1'")
-                                             .arg(path, victim)));
-        break;
-    case Target::Fifo:
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-        break;
-    case Target::ReadOnly:
-        mode = 0444;
-        if (root)
-            QVERIFY(chown(path, Nobody, NoGroup));
-        break;
-    case Target::OtherUsersReadOnly:
-        mode = 0644;
-        break;
-    case Target::OtherUsersWritable:
-        mode = 0666;
-        break;
-    case Target::InReadOnlyFolder:
-    case Target::InReadOnlyFolderWithCacheInMemory:
-    case Target::InReadOnlyFolderWithCacheFull:
-        mode = 0644;
-        if (root)
-            QVERIFY(chown(path, Nobody, NoGroup));
-        break;
-    case Target::NameTooLong:
-        path = folder.filePath(QString(300, QLatin1Char('n')) + QStringLiteral(".wav"));
-        break;
-    case Target::InFolderWithDefaultAcl:
-    case Target::OnReadOnlyDrive:
-    case Target::OnDriveWithoutNoReplace:
-        break;
+    s.group = ::getegid();
+    target.arrange(s);
+    if (QTest::currentTestFailed())
+        return;
+
+    QStringList through;
+    if (!target.strace.isEmpty()) {
+        through = QStringList{"strace", "-f", "-y", "-o", s.trace} + s.traceFilter;
+        for (const QString &expression : target.strace)
+            through << QStringLiteral("-e") << expression;
     }
-    if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
-        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
-    if (target == Target::SetGroupIdWithAcl) {
-        QCOMPARE(QProcess::execute(QStringLiteral("setfacl"), {"-m", "u:65534:rw", path}), 0);
-        QCOMPARE(::setxattr(QFile::encodeName(path).constData(), "user.note", "kept", 4, 0), 0);
-    }
-    if (target == Target::InFolderWithDefaultAcl)
-        QCOMPARE(QProcess::execute(QStringLiteral("setfacl"), {"-d", "-m", "u:65534:rw", inFolder}),
-                 0);
-    if (target == Target::OnFullDrive) {
-        // Room for SoX's result and the old contents' copy, but not for the
-        // target to grow to the result's length.
-        const QString probe = folder.filePath(QStringLiteral("probe.wav"));
-        QCOMPARE(run(m_helper, {QString(), m_longer, probe, QStringLiteral("8000")}).exitCode, 0);
-        input = m_longer;
-        const qint64 page = 4096;
-        const qint64 room = (QFileInfo(probe).size() + page - 1) / page * page + page;
-        QVERIFY(writeFile(QDir(drive).filePath(QStringLiteral("filler")),
-                          QByteArray(freeBytes(drive) - room, 'x')));
-        QCOMPARE(freeBytes(drive), room);
-    }
-    if (target == Target::OnReadOnlyDrive)
-        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,bind,ro", drive}), 0);
-    // Where the runner may write also when the folder is not its to write in.
-    const QString trace = QDir(cache).filePath(QStringLiteral("trace"));
-    // The first positioned write copies the old contents, the second begins
-    // the rewrite. A file system such as a FUSE one refuses the flag that
-    // makes a rename refuse to replace.
-    const bool renames = target == Target::OnDriveWithoutNoReplace;
-    if (injected)
-        through = QStringList{"strace",
-                              "-f",
-                              "-y",
-                              "-o",
-                              trace,
-                              "-e",
-                              renames ? "trace=renameat2" : "trace=pwrite64",
-                              "-e",
-                              renames ? "inject=renameat2:error=EINVAL"
-                              : target == Target::DriveFillsDuringWrite
-                                  ? "inject=pwrite64:error=ENOSPC:when=2"
-                                  : "inject=pwrite64:error=ENOSPC:when=1"};
     // A sanitizer build's leak check cannot run under a tracer.
-    const ScopedVariable leakCheck("ASAN_OPTIONS",
-                                   injected ? "detect_leaks=0" : qgetenv("ASAN_OPTIONS"));
+    const ScopedVariable leakCheck("ASAN_OPTIONS", target.strace.isEmpty()
+                                                       ? qgetenv("ASAN_OPTIONS")
+                                                       : QByteArray("detect_leaks=0"));
     if (dropRights) {
         // The folder is the runner's to write in, but for the row that says otherwise.
-        if (!inReadOnlyFolder(target))
-            QVERIFY(chown(folder.path(), Nobody, NoGroup));
-        QVERIFY(chown(cache, Nobody, NoGroup));
-        QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path())
-                                                         | QFile::ExeOther | QFile::ReadOther));
+        if (!target.readOnlyFolder)
+            QVERIFY(chown(s.folder.path(), Nobody, NoGroup));
+        QVERIFY(chown(s.cache, Nobody, NoGroup));
+        QVERIFY(QFile::setPermissions(s.folder.path(), QFile::permissions(s.folder.path())
+                                                           | QFile::ExeOther | QFile::ReadOther));
         through << QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     }
-    const QFile::Permissions folderPermissions = QFile::permissions(folder.path());
-    if (inReadOnlyFolder(target) && !root)
-        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const QFile::Permissions folderPermissions = QFile::permissions(s.folder.path());
+    if (target.readOnlyFolder && !s.root)
+        QVERIFY(QFile::setPermissions(s.folder.path(), QFile::ReadOwner | QFile::ExeOwner));
     const auto writable =
-        qScopeGuard([&] { QFile::setPermissions(folder.path(), folderPermissions); });
-    const struct stat before = status(path);
-    const QString aclBefore = aclOf(path);
+        qScopeGuard([&] { QFile::setPermissions(s.folder.path(), folderPermissions); });
+    s.before = status(s.path);
+    s.aclBefore = aclOf(s.path);
 
-    const ScopedVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache));
-    const QStringList arguments{startDirectory, input, path, QStringLiteral("8000")};
+    const ScopedVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(s.cache));
+    const QStringList arguments{s.startDirectory, s.input, s.path, QStringLiteral("8000")};
     const Outcome outcome =
         through.isEmpty()
             ? run(m_helper, arguments)
             : run(through.first(), through.mid(1) + QStringList{m_helper} + arguments);
-    QVERIFY2(outcome.said.contains(said), qPrintable(outcome.said));
-    QCOMPARE(outcome.exitCode, converted ? 0 : 1);
-    QCOMPARE(stagingFoldersIn(folder.path()), QStringList());
-    QCOMPARE(stagingFoldersIn(inFolder), QStringList());
-    QCOMPARE(stagingFoldersIn(QDir(cache).filePath(QStringLiteral("wavoria"))), QStringList());
-
-    const struct stat after = status(path);
-    if (!converted) {
-        switch (target) {
-        case Target::SwappedForLink:
-            QCOMPARE(contents(victim), QByteArray("private"));
-            QCOMPARE(contents(second), Before);
-            break;
-        case Target::NameTooLong:
-            QVERIFY(!QFileInfo::exists(path));
-            break;
-        case Target::DriveFillsDuringWrite:
-            QVERIFY2(QString::fromLocal8Bit(contents(trace))
-                         .contains(QRegularExpression(
-                             QStringLiteral("pwrite64\\(\\d+<%1>.*ENOSPC.*INJECTED")
-                                 .arg(QRegularExpression::escape(path)))),
-                     contents(trace).constData());
-            Q_FALLTHROUGH();
-        case Target::OnFullDrive:
-            QCOMPARE(contents(second), Before);
-            Q_FALLTHROUGH();
-        default:
-            QCOMPARE(after.st_mode, before.st_mode);
-            if (target != Target::Fifo)
-                QCOMPARE(contents(path), Before);
-        }
-        return;
+    QVERIFY2(outcome.said.contains(target.said), qPrintable(outcome.said));
+    if (target.killed)
+        QVERIFY2(outcome.crashed || outcome.exitCode == 128 + SIGKILL, qPrintable(outcome.said));
+    else
+        QCOMPARE(outcome.exitCode, target.converted ? 0 : 1);
+    if (!target.leavesFolder) {
+        QCOMPARE(stagingFoldersIn(s.folder.path()), QStringList());
+        QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+        QCOMPARE(stagingFoldersIn(QDir(s.cache).filePath(QStringLiteral("wavoria"))),
+                 QStringList());
     }
-    QCOMPARE(phoneHeaderProblem(contents(written), 8000), QString());
-    switch (target) {
-    case Target::SymbolicLink:
-        QVERIFY(QFileInfo(path).isSymLink());
-        QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(elsewhere).absoluteFilePath());
-        QCOMPARE(stagingFoldersIn(QFileInfo(elsewhere).path()), QStringList());
-        break;
-    case Target::LinkThroughDotDot:
-        QCOMPARE(contents(input), contents(m_input));
-        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("r2/sub/ring.wav"))).isSymLink());
-        break;
-    case Target::SecondHardLink:
-        QCOMPARE(contents(second), contents(path));
-        QCOMPARE(after.st_ino, before.st_ino);
-        break;
-    case Target::OtherUsersWritable:
-    case Target::InReadOnlyFolder:
-        // Written in place: the same file, its owner and mode.
-        QCOMPARE(after.st_ino, before.st_ino);
-        QCOMPARE(after.st_uid, before.st_uid);
-        QCOMPARE(after.st_mode, before.st_mode);
-        break;
-    case Target::SetGroupIdWithAcl:
-        QCOMPARE(after.st_mode, before.st_mode);
-        QCOMPARE(after.st_gid, group);
-        QVERIFY(aclBefore.contains(QLatin1String("user:65534:rw-")));
-        QCOMPARE(aclOf(path), aclBefore);
-        QCOMPARE(attribute(path, "user.note"), QByteArray("kept"));
-        break;
-    case Target::InFolderWithDefaultAcl:
-        QCOMPARE(after.st_mode, before.st_mode);
-        QCOMPARE(aclOf(path), aclBefore);
-        QVERIFY(!aclBefore.contains(QLatin1String("user:65534")));
-        break;
-    case Target::OnDriveWithoutNoReplace:
-        QVERIFY2(contents(trace).contains("RENAME_NOREPLACE) = -1 EINVAL"),
-                 contents(trace).constData());
-        QCOMPARE(after.st_mode & 07777, mode);
-        break;
-    default:
-        QCOMPARE(after.st_mode & 07777, mode);
-        QCOMPARE(after.st_gid, group);
-        break;
-    }
+    if (target.converted)
+        QCOMPARE(phoneHeaderProblem(contents(s.written), 8000), QString());
+    target.check(s);
 }
 
 void TestStagedTarget::resultReachesTheDiskBeforeItsName_data()
 {
     QTest::addColumn<bool>("inPlace");
     QTest::newRow("renamed over the target") << false;
-    QTest::newRow("written in place, its old contents kept meanwhile") << true;
+    QTest::newRow("written in place, the result kept whole meanwhile") << true;
 }
 
 void TestStagedTarget::resultReachesTheDiskBeforeItsName()
@@ -560,8 +1013,8 @@ void TestStagedTarget::resultReachesTheDiskBeforeItsName()
     const Outcome outcome =
         run(QStringLiteral("strace"),
             QStringList{"-f", "-y", "-e",
-                        "trace=fsync,fdatasync,rename,renameat,renameat2,pwrite64,unlinkat", "-o",
-                        log, m_helper, QString(), m_input, target, QStringLiteral("8000")});
+                        "trace=fsync,fdatasync,rename,renameat,renameat2,copy_file_range,unlinkat",
+                        "-o", log, m_helper, QString(), m_input, target, QStringLiteral("8000")});
     QCOMPARE(outcome.exitCode, 0);
 
     const QStringList calls = QString::fromLocal8Bit(contents(log)).split(QLatin1Char('\n'));
@@ -569,67 +1022,44 @@ void TestStagedTarget::resultReachesTheDiskBeforeItsName()
     const QString folder = QRegularExpression::escape(scratch.path());
     const QString file = QRegularExpression::escape(target);
     const QString staging = folder + QStringLiteral("/\\.wavoria-\\w{6}");
+    const QString folderSynced = QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(folder);
+    // Each folder reaches the disk once.
+    QCOMPARE(calls.filter(QRegularExpression(folderSynced)).size(), 1);
+    const qsizetype flushed =
+        findCall(calls, QStringLiteral("fsync\\(\\d+<%1/sound\\.wav>\\) = 0").arg(staging), 0);
     if (!inPlace) {
-        // The staged file's contents, then its new name, then the folder's entry.
-        const qsizetype flushed =
-            findCall(calls, QStringLiteral("fsync\\(\\d+<%1/sound\\.wav>\\) = 0").arg(staging), 0);
+        // The staged file's contents, then its new name, then the folder's
+        // entry with the staging folder gone.
         const qsizetype renamed = findCall(
             calls,
             QStringLiteral("renameat\\(\\d+<%1>, \"sound\\.wav\", \\d+<%2>, \"ring\\.wav\"\\) = 0")
                 .arg(staging, folder),
             flushed);
-        const qsizetype entry =
-            findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(folder), renamed);
+        const qsizetype entry = findCall(calls, folderSynced, renamed);
         QVERIFY2(flushed >= 0 && renamed > flushed && entry > renamed, qPrintable(shown));
         return;
     }
-    // The old contents and their name on the disk before the target's first
-    // byte changes, the new contents on it before the copy goes.
-    const qsizetype copied =
-        findCall(calls, QStringLiteral("fsync\\(\\d+<%1/previous\\.wav>\\) = 0").arg(staging), 0);
-    const qsizetype named =
-        findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(staging), copied);
-    const qsizetype firstWrite =
-        findCall(calls, QStringLiteral("pwrite64\\(\\d+<%1>").arg(file), 0);
+    // The result and its record on the disk under their names before the
+    // target's first byte changes; the target on the disk before they go.
+    const qsizetype recorded = findCall(
+        calls, QStringLiteral("fsync\\(\\d+<%1/target\\.new>\\) = 0").arg(staging), flushed);
+    const qsizetype named = findCall(
+        calls,
+        QStringLiteral("renameat\\(\\d+<%1>, \"sound\\.wav\", \\d+<%1>, \"converted\\.wav\"\\) = 0")
+            .arg(staging),
+        recorded);
+    const qsizetype onDisk =
+        findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(staging), named);
+    const qsizetype firstWrite = findCall(
+        calls, QStringLiteral("copy_file_range\\(\\d+<[^>]*>, [^,]*, \\d+<%1>").arg(file), 0);
     const qsizetype synced =
         findCall(calls, QStringLiteral("fsync\\(\\d+<%1>\\) = 0").arg(file), firstWrite);
     const qsizetype dropped = findCall(
-        calls, QStringLiteral("unlinkat\\(\\d+<%1>, \"previous\\.wav\", 0\\) = 0").arg(staging), 0);
-    QVERIFY2(copied >= 0 && named > copied && firstWrite > named && synced > firstWrite
-                 && dropped > synced,
+        calls, QStringLiteral("unlinkat\\(\\d+<%1>, \"converted\\.wav\", 0\\) = 0").arg(staging),
+        0);
+    QVERIFY2(flushed >= 0 && recorded > flushed && named > recorded && onDisk > named
+                 && firstWrite > onDisk && synced > firstWrite && dropped > synced,
              qPrintable(shown));
-}
-
-void TestStagedTarget::oldContentsOutliveAnInterruptedRewrite()
-{
-    if (!tracerWorks())
-        QSKIP("strace cannot trace here");
-    QTemporaryDir scratch;
-    const QDir folder(scratch.path());
-    const QString target = folder.filePath(QStringLiteral("ring.wav"));
-    QVERIFY(writeFile(target, Before));
-    QCOMPARE(::link(QFile::encodeName(target).constData(),
-                    QFile::encodeName(folder.filePath(QStringLiteral("second.wav"))).constData()),
-             0);
-    // Killed as its rewrite begins, the moment after which only the copy
-    // holds the old contents: the first positioned write copies them, the
-    // second is the target's.
-    const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
-    const Outcome killed =
-        run(QStringLiteral("strace"), {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                                       "inject=pwrite64:error=EIO:signal=KILL:when=2", m_helper,
-                                       QString(), m_input, target, QStringLiteral("8000")});
-    QVERIFY(killed.exitCode != 0);
-    const QStringList kept = stagingFoldersIn(folder.path());
-    QCOMPARE(kept.size(), 1);
-    const QString copy = folder.filePath(kept.first() + QStringLiteral("/previous.wav"));
-    QCOMPARE(contents(copy), Before);
-
-    // The next run's sweep leaves the copy for the user to put back.
-    const Outcome next = run(m_helper, {QString(), m_input, target, QStringLiteral("8000")});
-    QCOMPARE(next.exitCode, 0);
-    QCOMPARE(stagingFoldersIn(folder.path()), kept);
-    QCOMPARE(contents(copy), Before);
 }
 
 void TestStagedTarget::runsSideBySide()

@@ -1,20 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestFiles.h"
+#include "platform/Leftovers.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Recovery.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+namespace Recovery = Platform::Recovery;
+
 const QString Prefix = QStringLiteral(".wavoria-");
 const QString Staged = QStringLiteral("sound.wav");
+
+struct stat status(const QString &path)
+{
+    struct stat result {};
+    ::lstat(QFile::encodeName(path).constData(), &result);
+    return result;
+}
 
 bool hardLink(const QString &from, const QString &to)
 {
@@ -33,9 +45,13 @@ private slots:
     void sameFile();
     void sweep_data();
     void sweep();
+    void sweepsAFolderOncePerRun();
 
 private:
     QTemporaryDir m_dir;
+    // On another drive than m_dir, where the system has one in memory.
+    QTemporaryDir m_other{QStringLiteral("/dev/shm/wavoria-XXXXXX")};
+    bool m_otherDrive = false;
 };
 
 void TestPlatform::initTestCase()
@@ -57,6 +73,30 @@ void TestPlatform::initTestCase()
                         dir.filePath(QStringLiteral("r2/sub/ring.wav"))));
     QVERIFY(QFile::link(QStringLiteral("../r2/voice.wav"),
                         dir.filePath(QStringLiteral("sub/ahead.wav"))));
+
+    // Files as a view of voice.wav through another device would show them,
+    // and files that only look alike.
+    m_otherDrive =
+        m_other.isValid() && status(m_other.path()).st_dev != status(m_dir.path()).st_dev;
+    if (!m_otherDrive)
+        return;
+    const QDir other(m_other.path());
+    QVERIFY(writeFile(other.filePath(QStringLiteral("voice.wav")), "RIFF"));
+    QVERIFY(writeFile(other.filePath(QStringLiteral("bytes.wav")), "RIFX"));
+    QVERIFY(writeFile(other.filePath(QStringLiteral("time.wav")), "RIFF"));
+    const struct stat voice = status(dir.filePath(QStringLiteral("voice.wav")));
+    const struct timespec times[2] = {voice.st_atim, voice.st_mtim};
+    for (const char *name : {"voice.wav", "bytes.wav"})
+        QCOMPARE(::utimensat(AT_FDCWD,
+                             QFile::encodeName(other.filePath(QLatin1String(name))).constData(),
+                             times, 0),
+                 0);
+    struct timespec later[2] = {voice.st_atim, voice.st_mtim};
+    later[1].tv_sec += 1;
+    QCOMPARE(::utimensat(AT_FDCWD,
+                         QFile::encodeName(other.filePath(QStringLiteral("time.wav"))).constData(),
+                         later, 0),
+             0);
 }
 
 void TestPlatform::sameFile_data()
@@ -90,6 +130,13 @@ void TestPlatform::sameFile_data()
         << dir.filePath(QStringLiteral("r2/voice.wav"))
         << dir.filePath(QStringLiteral("via/ring.wav")) << true
         << dir.filePath(QStringLiteral("r2/voice.wav"));
+    const QDir other(m_other.path());
+    QTest::newRow("on another drive, of the same length, time and bytes")
+        << voice << other.filePath(QStringLiteral("voice.wav")) << true << QString();
+    QTest::newRow("on another drive, of the same length and time, other bytes")
+        << voice << other.filePath(QStringLiteral("bytes.wav")) << false << QString();
+    QTest::newRow("on another drive, of the same length and bytes, another time")
+        << voice << other.filePath(QStringLiteral("time.wav")) << false << QString();
     QTest::newRow("a link to a file yet to be made")
         << voice << dir.filePath(QStringLiteral("sub/ahead.wav")) << false
         << dir.filePath(QStringLiteral("r2/voice.wav"));
@@ -101,8 +148,10 @@ void TestPlatform::sameFile()
     QFETCH(QString, second);
     QFETCH(bool, same);
     QFETCH(QString, resolved);
-    QCOMPARE(Platform::sameFile(first, second), same);
-    QCOMPARE(Platform::sameFile(second, first), same);
+    if (second.startsWith(m_other.path()) && !m_otherDrive)
+        QSKIP("needs /dev/shm on a drive of its own");
+    QCOMPARE(bool(Platform::sameFile(first, second)), same);
+    QCOMPARE(bool(Platform::sameFile(second, first)), same);
     if (!resolved.isEmpty())
         QCOMPARE(Platform::resolvedPath(second), resolved);
 }
@@ -112,7 +161,8 @@ enum class Left {
     Empty,
     StillHeld,
     NotYetLocked,
-    HoldingOldContents,
+    HoldingTheInput,
+    HoldingARewriteOfAFileNowGone,
     HoldingAFileOfTheUsers,
     OtherPermissions,
     OfAnotherUser,
@@ -129,9 +179,11 @@ void TestPlatform::sweep_data()
         << Left::AbandonedWithItsFile << true;
     QTest::newRow("an empty folder, after a power cut just after success") << Left::Empty << true;
     QTest::newRow("the folder of a run still at work") << Left::StillHeld << false;
-    QTest::newRow("a folder another run is making, not yet locked") << Left::NotYetLocked << false;
-    QTest::newRow("a folder that keeps a rewritten file's old contents")
-        << Left::HoldingOldContents << false;
+    QTest::newRow("a folder a killed run was making, not yet locked") << Left::NotYetLocked << true;
+    QTest::newRow("a killed run's folder whose file is the input chosen now")
+        << Left::HoldingTheInput << false;
+    QTest::newRow("a folder that keeps the new contents of a file no longer there")
+        << Left::HoldingARewriteOfAFileNowGone << false;
     QTest::newRow("a folder holding a file of the user's beside the staged one")
         << Left::HoldingAFileOfTheUsers << false;
     QTest::newRow("a folder of mode 0755") << Left::OtherPermissions << false;
@@ -151,7 +203,7 @@ void TestPlatform::sweep()
     PrivateFolder held;
     QString name = Prefix + QStringLiteral("AbCdEf");
     if (left == Left::StillHeld) {
-        QVERIFY(held.create(scratch.path(), Prefix, Staged, QStringLiteral("previous.wav")));
+        QVERIFY(held.create(scratch.path(), Prefix, Staged));
         name = QFileInfo(held.currentPath()).fileName();
     } else if (left == Left::SymbolicLink) {
         QVERIFY(QFile::link(QStringLiteral("elsewhere"), parent.filePath(name)));
@@ -168,8 +220,16 @@ void TestPlatform::sweep()
         if (left != Left::Empty)
             QVERIFY(writeFile(folder.filePath(Staged), "staged"));
     }
-    if (left == Left::HoldingOldContents)
-        QVERIFY(writeFile(folder.filePath(QStringLiteral("previous.wav")), "old"));
+    if (left == Left::HoldingARewriteOfAFileNowGone) {
+        QVERIFY(QFile::rename(folder.filePath(Staged), folder.filePath(Recovery::ContentsName)));
+        QVERIFY(writeFile(folder.filePath(Recovery::RecordName),
+                          "wavoria rewrite 1\npath "
+                              + QFile::encodeName(parent.filePath("gone.wav")).toHex()
+                              + "\ndevice 1\ninode 1\nsize 6\n"));
+    }
+    Platform::Sweep sweep{Prefix, Staged};
+    if (left == Left::HoldingTheInput)
+        sweep.input = Platform::fileStatus(folder.filePath(Staged));
     if (left == Left::HoldingAFileOfTheUsers)
         QVERIFY(writeFile(folder.filePath(QStringLiteral("keep.txt")), "mine"));
     if (left == Left::OfAnotherUser)
@@ -177,11 +237,34 @@ void TestPlatform::sweep()
     const QStringList before =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    PrivateFolder::removeAbandoned(scratch.path(), Prefix, Staged);
+    Platform::removeAbandoned(scratch.path(), sweep);
 
     QCOMPARE(QFileInfo::exists(folder.path()), !removed);
     if (!removed)
         QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+// A crowded folder is read once in a run of the program, and again only
+// after a run left something there for the next.
+void TestPlatform::sweepsAFolderOncePerRun()
+{
+    QTemporaryDir scratch;
+    const QDir parent(scratch.path());
+    const auto leave = [&parent] {
+        const QString name = Prefix + QStringLiteral("AbCdEf");
+        return parent.mkdir(name)
+               && ::chmod(QFile::encodeName(parent.filePath(name)).constData(), 0700) == 0;
+    };
+    const Platform::Sweep sweep{Prefix, Staged};
+    QVERIFY(leave());
+    Platform::removeAbandonedOnce(scratch.path(), sweep);
+    QCOMPARE(stagingFoldersIn(scratch.path()), QStringList());
+    QVERIFY(leave());
+    Platform::removeAbandonedOnce(scratch.path(), sweep);
+    QCOMPARE(stagingFoldersIn(scratch.path()).size(), 1);
+    Platform::sweepAgain(scratch.path());
+    Platform::removeAbandonedOnce(scratch.path(), sweep);
+    QCOMPARE(stagingFoldersIn(scratch.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -265,10 +265,13 @@ void TestConvert::soxArguments()
     const QString options = dir.filePath(QStringLiteral("options"));
     const QString pathRan = dir.filePath(QStringLiteral("path-sox-ran"));
     const QString stagedAt = dir.filePath(QStringLiteral("staged-at"));
+    const QString readFrom = dir.filePath(QStringLiteral("read-from"));
     QVERIFY(placeSox(start.path(), QStringLiteral("printf '%s\\0' \"$@\" > %1\n"
                                                   "printf '%s' \"${SOX_OPTS-unset}\" > %2\n"
-                                                  "for last; do :; done; readlink \"$last\" > %3")
-                                       .arg(quoted(arguments), quoted(options), quoted(stagedAt))));
+                                                  "for last; do :; done; readlink \"$last\" > %3\n"
+                                                  "readlink \"$4\" > %4")
+                                       .arg(quoted(arguments), quoted(options), quoted(stagedAt),
+                                            quoted(readFrom))));
     QVERIFY(placeSox(onPath.path(), QStringLiteral(": > ") + quoted(pathRan)));
     Files files;
     QVERIFY(placeFiles(start.path(), files));
@@ -299,7 +302,9 @@ void TestConvert::soxArguments()
     QCOMPARE(stagingFolder.absolutePath(), files.outputFolder);
     QVERIFY2(stagingFolder.fileName().startsWith(QStringLiteral(".wavoria-")),
              qPrintable(stagingFolder.filePath()));
-    QCOMPARE(received, (QStringList{"-V", "-S", "--no-glob", files.input, "-r", rate, "-c", "1",
+    // It reads the input it inherits, open since it was checked.
+    QCOMPARE(QFile::decodeName(contents(readFrom).trimmed()), files.input);
+    QCOMPARE(received, (QStringList{"-V", "-S", "--no-glob", received.at(3), "-r", rate, "-c", "1",
                                     "-e", "ima-adpcm", "-t", "wav", "--no-glob", received.last()}));
     QCOMPARE(contents(options), QByteArray("unset"));
     QVERIFY(!QFile::exists(pathRan));

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the file system says of files, and what is set on them.
-#include "Platform.h"
+#include "Files.h"
 
 #include <QFile>
 
@@ -40,6 +39,7 @@ FileStatus statusOf(const struct stat &status)
     file.group = status.st_gid;
     file.links = status.st_nlink;
     file.size = status.st_size;
+    file.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     file.device = status.st_dev;
     file.inode = status.st_ino;
     return file;

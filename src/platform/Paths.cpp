@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Platform.h"
+#include "Paths.h"
+
+#include "Errors.h"
+#include "Files.h"
+#include "Handle.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <string>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -46,6 +46,48 @@ namespace {
 
 // The kernel gives up on a path after as many links.
 constexpr int MaxLinks = 40;
+constexpr size_t ChunkBytes = 1 << 16;
+
+// Fills a buffer from an offset as far as the file goes: a read through a
+// network or FUSE drive may return less than asked before the end.
+ssize_t readFully(int fd, std::string &buffer, off_t offset)
+{
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t read =
+            ::pread(fd, buffer.data() + done, buffer.size() - done, offset + off_t(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return -1;
+        if (read == 0)
+            break;
+        done += size_t(read);
+    }
+    return ssize_t(done);
+}
+
+// Whether two regular files hold the same bytes; false also when one cannot be read.
+bool sameBytes(const QString &first, const QString &second)
+{
+    FileStatus status;
+    const Handle a(openRegularFile(first, &status));
+    const Handle b(openRegularFile(second, &status));
+    if (!a.isValid() || !b.isValid())
+        return false;
+    std::string bufferA(ChunkBytes, '\0');
+    std::string bufferB(ChunkBytes, '\0');
+    for (off_t offset = 0;;) {
+        const ssize_t readA = readFully(a.get(), bufferA, offset);
+        const ssize_t readB = readFully(b.get(), bufferB, offset);
+        if (readA < 0 || readA != readB
+            || std::memcmp(bufferA.data(), bufferB.data(), size_t(readA)) != 0)
+            return false;
+        if (readA == 0)
+            return true;
+        offset += readA;
+    }
+}
 
 } // namespace
 
@@ -86,52 +128,27 @@ QString resolvedPath(const QString &path)
     return QFile::decodeName(current);
 }
 
-bool sameFile(const QString &first, const QString &second)
+Sameness sameFile(const QString &first, const QString &second)
 {
     if (first == second)
-        return true;
+        return {Sameness::Kind::OneFile};
     const QString a = resolvedPath(first);
     const QString b = resolvedPath(second);
     if (a == b)
-        return true;
+        return {Sameness::Kind::OneFile};
     const FileStatus fileA = fileStatus(a);
     const FileStatus fileB = fileStatus(b);
-    return fileA.exists() && fileB.exists() && fileA.device == fileB.device
-           && fileA.inode == fileB.inode;
-}
-
-int lastError()
-{
-    return errno;
-}
-
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString lastErrorText()
-{
-    return errorText(errno);
-}
-
-void prepareChild(QProcess &process, int inheritedHandle)
-{
-    const pid_t parent = ::getpid();
-    process.setChildProcessModifier([parent, inheritedHandle] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The parent may have gone before the request was made.
-        if (::getppid() != parent)
-            ::_exit(127);
-        // Only this child inherits it, not every process the program starts.
-        if (inheritedHandle >= 0)
-            ::fcntl(inheritedHandle, F_SETFD, 0);
-    });
-}
-
-QString handlePath(int handle)
-{
-    return QStringLiteral("/proc/self/fd/%1").arg(handle);
+    if (!fileA.exists() || !fileB.exists())
+        return {};
+    if (fileA.device == fileB.device)
+        return {fileA.inode == fileB.inode ? Sameness::Kind::OneFile : Sameness::Kind::Different};
+    // A view of one file under another device tells nothing by its numbers;
+    // its length and time come first, so that the bytes of two files are
+    // read only when they are most likely one.
+    if (fileA.kind != FileKind::Regular || fileB.kind != FileKind::Regular
+        || fileA.size != fileB.size || fileA.modified != fileB.modified)
+        return {};
+    return {sameBytes(a, b) ? Sameness::Kind::SameContents : Sameness::Kind::Different};
 }
 
 } // namespace Platform

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Child.h"
+
+#include <QProcess>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace Platform {
+
+void prepareChild(QProcess &process, const QList<int> &inheritedHandles)
+{
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent, inheritedHandles] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have gone before the request was made.
+        if (::getppid() != parent)
+            ::_exit(127);
+        // Only this child inherits them, not every process the program starts.
+        for (const int handle : inheritedHandles)
+            if (handle >= 0)
+                ::fcntl(handle, F_SETFD, 0);
+    });
+}
+
+QString handlePath(int handle)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(handle);
+}
+
+} // namespace Platform

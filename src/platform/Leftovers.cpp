@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Leftovers.h"
+
+#include "Handle.h"
+#include "PrivateFolder.h"
+#include "Recovery.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace Platform {
+
+namespace {
+
+struct Contents {
+    bool onlyOurs = true;
+    bool holdsInput = false;
+    bool recovery = false;
+};
+
+// What a folder holds, read once: nothing but regular files of our names,
+// or else; the input among them; an interrupted rewrite's record and new contents.
+Contents contentsOf(int folder, const Sweep &sweep)
+{
+    Contents found;
+    DIR *entries = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!entries)
+        return {false, false, false};
+    ::rewinddir(entries);
+    const QByteArray names[] = {QFile::encodeName(sweep.fileName),
+                                QFile::encodeName(Recovery::RecordName),
+                                QFile::encodeName(Recovery::UnfinishedRecordName),
+                                QFile::encodeName(Recovery::ContentsName)};
+    int recoveryFiles = 0;
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat status {};
+        if (std::find(std::begin(names), std::end(names), name) == std::end(names)
+            || ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode)) {
+            found.onlyOurs = false;
+            continue;
+        }
+        if (status.st_dev == sweep.input.device && status.st_ino == sweep.input.inode)
+            found.holdsInput = true;
+        if (name == names[1] || name == names[3])
+            ++recoveryFiles;
+    }
+    ::closedir(entries);
+    found.recovery = recoveryFiles == 2;
+    return found;
+}
+
+void removeFiles(int folder)
+{
+    DIR *entries = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!entries)
+        return;
+    // The copy of the handle shares its place in the folder with the handle.
+    ::rewinddir(entries);
+    while (const dirent *entry = ::readdir(entries))
+        if (entry->d_type != DT_DIR)
+            ::unlinkat(folder, entry->d_name, 0);
+    ::closedir(entries);
+}
+
+// The folders swept in this run of the program, by device and inode.
+class SweptFolders {
+public:
+    bool claim(const QString &path)
+    {
+        const FileStatus folder = fileStatus(path);
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_swept.insert({folder.device, folder.inode}).second;
+    }
+    void forget(const QString &path)
+    {
+        const FileStatus folder = fileStatus(path);
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_swept.erase({folder.device, folder.inode});
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<std::pair<quint64, quint64>> m_swept;
+};
+
+SweptFolders &sweptFolders()
+{
+    static SweptFolders folders;
+    return folders;
+}
+
+} // namespace
+
+void removeAbandonedOnce(const QString &parent, const Sweep &sweep)
+{
+    if (sweptFolders().claim(parent))
+        removeAbandoned(parent, sweep);
+}
+
+void sweepAgain(const QString &parent)
+{
+    sweptFolders().forget(parent);
+}
+
+void removeAbandoned(const QString &parent, const Sweep &sweep)
+{
+    DIR *entries = ::opendir(QFile::encodeName(parent).constData());
+    if (!entries)
+        return;
+    const int parentFd = ::dirfd(entries);
+    // A folder's link count is two plus its subfolders where the file system
+    // keeps it: with none there is nothing to remove, and a folder of
+    // thousands of files is not read through.
+    if (fileStatus(parentFd).links == 2) {
+        ::closedir(entries);
+        return;
+    }
+    const QByteArray prefix = QFile::encodeName(sweep.prefix);
+    bool removed = false;
+    while (const dirent *entry = ::readdir(entries)) {
+        if (!PrivateFolder::isFolderName(entry->d_name, prefix))
+            continue;
+        const Handle folder(
+            ::openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const FileStatus status = fileStatus(folder.get());
+        // A lock that can be taken belongs to no living process; a folder of
+        // another user, of other permissions, or holding anything else is not
+        // ours to remove.
+        if (!status.exists() || status.owner != userId() || status.mode != 0700
+            || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        const Contents contents = contentsOf(folder.get(), sweep);
+        if (!contents.onlyOurs || contents.holdsInput
+            || (contents.recovery && !Recovery::finish(folder.get(), sweep.held)))
+            continue;
+        removeFiles(folder.get());
+        if (::unlinkat(parentFd, entry->d_name, AT_REMOVEDIR) == 0)
+            removed = true;
+    }
+    if (removed)
+        syncFile(parentFd);
+    ::closedir(entries);
+}
+
+} // namespace Platform
