@@ -164,6 +164,20 @@ int TApplication::Run()
 
 namespace {
 
+// The application's window a box belongs over: the active one, or, just after
+// a dialog closed and before the window system has made the form active
+// again, the form that is showing.
+QWidget *boxOwner()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        if (qobject_cast<TForm *>(window) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
 // The window system hands the keyboard back to the window under a box only if
 // a window manager does it.
 void runBox(QMessageBox &box)
@@ -178,7 +192,7 @@ void runBox(QMessageBox &box)
 
 void TApplication::MessageBox(const QString &text, const QString &caption)
 {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, boxOwner());
     runBox(box);
 }
 
@@ -187,7 +201,7 @@ void TApplication::ShowException(const std::exception &error)
     QString message = QString::fromStdString(error.what());
     if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
-    QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, activeWindow());
+    QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, boxOwner());
     runBox(box);
 }
 
