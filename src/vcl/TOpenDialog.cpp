@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -15,7 +16,17 @@ namespace {
 // it; a screen reader then finds no active window, and the keyboard is dead.
 class FileDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    explicit FileDialog(QWidget *parent)
+        : QFileDialog(parent)
+    {
+        // On Wayland the list is a popup surface of its own, and the key typed
+        // as it opens is lost (Qt 6.8): a path typed there would lose a letter.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            const auto fields = findChildren<QLineEdit *>();
+            for (QLineEdit *field : fields)
+                field->setCompleter(nullptr);
+        }
+    }
 
     void done(int result) override
     {
