@@ -45,6 +45,16 @@ OutcomeLine::OutcomeLine(QWidget *parent)
     hide();
 }
 
+void OutcomeLine::showForFocus(const QString &sentence)
+{
+    say(sentence, false);
+}
+
+void OutcomeLine::announce(const QString &sentence)
+{
+    say(sentence, true);
+}
+
 void OutcomeLine::say(const QString &sentence, bool announced)
 {
     // The role is settled before a screen reader first meets the line.
