@@ -74,6 +74,17 @@ public:
     using QPlainTextEdit::QPlainTextEdit;
 
 protected:
+    // A view that follows the last line keeps it whole as the window's other
+    // lines come and go.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollBar *bar = verticalScrollBar();
+        const bool atEnd = bar->value() == bar->maximum();
+        QPlainTextEdit::resizeEvent(event);
+        if (atEnd)
+            bar->setValue(bar->maximum());
+    }
+
     QMimeData *createMimeDataFromSelection() const override
     {
         auto *data = new QMimeData;

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QtEndian>
 
@@ -123,6 +125,7 @@ private slots:
     void closedWhileReplacing();
     void consoleServesEveryRun();
     void commandWrapsAtSpaces();
+    void lastLineStaysInView();
     void consoleUsesFixedFont();
     void endingTheProgramStopsSoX_data();
     void endingTheProgramStopsSoX();
@@ -878,6 +881,35 @@ void TestConvert::commandWrapsAtSpaces()
                                          block.text().mid(end, 12))));
         }
     }
+}
+
+// The view follows SoX's last line, and keeps it whole as the outcome comes
+// and the bar goes.
+void TestConvert::lastLineStaysInView()
+{
+    TForm1 form;
+    ConsoleWindow console(&form);
+    console.begin(QStringLiteral("/usr/bin/sox -V in.wav out.wav"), QStringLiteral("out.wav"));
+    QVERIFY(showWindow(console));
+    for (int number = 1; number <= 60; ++number)
+        console.addLine(QStringLiteral("sox INFO: line %1").arg(number), false);
+    console.setProgress(40, QStringLiteral("In:40.00% 00:00:01.00 [00:00:01.50] Out:16.0k Clip:0"));
+    const auto *text = console.findChild<QPlainTextEdit *>();
+    QTRY_COMPARE(text->document()->lastBlock().text(), QStringLiteral("sox INFO: line 60"));
+    QTRY_COMPARE(console.findChild<QProgressBar *>()->value(), 40);
+    console.end(SoxConversion::Outcome::Failed,
+                QStringLiteral("SoX failed with exit status 2; the existing file "
+                               "/home/someone/Klingeltöne/a rather long name for a ring tone.wav "
+                               "was kept, and this sentence wraps."));
+    console.layout()->activate();
+    QTextCursor end(text->document());
+    end.movePosition(QTextCursor::End);
+    const QRect lastLine = text->cursorRect(end);
+    QVERIFY2(lastLine.top() >= 0 && lastLine.bottom() < text->viewport()->height(),
+             qPrintable(QStringLiteral("%1 to %2 in %3 pixels")
+                            .arg(lastLine.top())
+                            .arg(lastLine.bottom())
+                            .arg(text->viewport()->height())));
 }
 
 // SoX's columns line up, whatever font the desktop's theme calls fixed.
