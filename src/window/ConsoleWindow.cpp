@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -124,6 +125,9 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     m_progress->setRange(0, 100);
     // The run's progress is where the keyboard lands while SoX runs.
     m_progress->setFocusPolicy(Qt::TabFocus);
+    // A dialog's button would be its default, pressed by Return wherever the
+    // focus is: a Return meant for the messages would stop SoX.
+    m_button->setAutoDefault(false);
     QFont bold = fixed;
     bold.setBold(true);
     m_outcome->setFont(bold);
@@ -355,6 +359,17 @@ void ConsoleWindow::showEvent(QShowEvent *event)
     showLines();
     showProgress();
     QDialog::showEvent(event);
+}
+
+void ConsoleWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Return and Enter press the focused button, as they do on the desktop.
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && focusWidget() == m_button) {
+        m_button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ConsoleWindow::reject()

@@ -47,18 +47,19 @@ OutcomeLine::OutcomeLine(QWidget *parent)
 
 void OutcomeLine::showForFocus(const QString &sentence)
 {
-    say(sentence, false);
+    // The role is settled before a screen reader first meets the line.
+    m_announced = false;
+    present(sentence);
 }
 
 void OutcomeLine::announce(const QString &sentence)
 {
-    say(sentence, true);
+    m_announced = true;
+    present(sentence);
 }
 
-void OutcomeLine::say(const QString &sentence, bool announced)
+void OutcomeLine::present(const QString &sentence)
 {
-    // The role is settled before a screen reader first meets the line.
-    m_announced = announced;
     setText(sentence);
     setAccessibleName(sentence);
     show();

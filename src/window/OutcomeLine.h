@@ -21,7 +21,7 @@ public:
     bool announced() const { return m_announced; }
 
 private:
-    void say(const QString &sentence, bool announced);
+    void present(const QString &sentence);
 
     bool m_announced = false;
 };

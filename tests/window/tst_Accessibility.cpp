@@ -613,6 +613,9 @@ void TestAccessibility::longRunIsHeardFirst()
     QVERIFY(heard->valueInterface());
     QTRY_COMPARE(heard->valueInterface()->currentValue().toInt(), 42);
 
+    // Return where there is no button to press stops nothing; Escape does.
+    QTest::keyClick(progress, Qt::Key_Return);
+    QVERIFY(!QTest::qWaitFor([&form] { return !form.Converting(); }, 500));
     QTest::keyClick(progress, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
 }
