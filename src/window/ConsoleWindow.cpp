@@ -30,8 +30,9 @@ constexpr int ShowDelayMs = 400;
 // A flood of lines is shown at most this often, so that laying it out
 // leaves the window time to answer.
 constexpr int ShowLinesEveryMs = 100;
-// Often enough to be seen moving; each value shown costs a layout and a paint.
-constexpr int ShowProgressEveryMs = 250;
+// Often enough to be seen moving; each value shown costs about a millisecond
+// of layout and painting, and SoX gives a dozen values a second.
+constexpr int ShowProgressEveryMs = 500;
 // Long enough to be seen, and heard, before a plain success goes.
 constexpr int SuccessShownMs = 2000;
 
