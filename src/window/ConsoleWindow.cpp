@@ -269,6 +269,8 @@ void ConsoleWindow::noticeSuccess(const QString &sentence)
         if (!isVisible()) {
             setAttribute(Qt::WA_ShowWithoutActivating);
             show();
+            // A later run's console takes the keyboard as it shows.
+            setAttribute(Qt::WA_ShowWithoutActivating, false);
         }
     }
     m_button->setText(tr("Close"));
