@@ -28,12 +28,14 @@ public:
     // A run has begun: whatever the console showed goes. It shows itself if
     // the run lasts, the keyboard on the run's progress.
     void begin(const QString &commandLine, const QString &target);
-    // A warning is never left out, however much SoX prints.
+    // A warning stays in view however much SoX prints, of the first thousand
+    // warnings.
     void addLine(const QString &line, bool warning);
     void setProgress(int percent, const QString &line);
     // The run has ended, and the sentence says how. A plain success shows for
-    // a moment and goes by itself, the keyboard staying where it is; a
-    // failure, a warning or a stop stays, the focus on the sentence.
+    // a moment and goes by itself, the keyboard staying where it is (on the
+    // sentence if the console had it); a failure, a warning or a stop stays,
+    // the focus on the sentence.
     void end(SoxConversion::Outcome outcome, const QString &sentence);
     // The user has moved on: a plain success's notice goes; whatever stays,
     // a run or what it came to, stays.
