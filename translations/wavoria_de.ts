@@ -2,6 +2,16 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>ConsoleLines</name>
+    <message numerus="yes">
+        <source>[%n line(s) of SoX&apos;s output left out]</source>
+        <translation>
+            <numerusform>[%n Zeile der Ausgabe von SoX ausgelassen]</numerusform>
+            <numerusform>[%n Zeilen der Ausgabe von SoX ausgelassen]</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ConsoleWindow</name>
     <message>
         <source>Stop</source>
@@ -16,10 +26,6 @@
         <translation>Meldungen von SoX</translation>
     </message>
     <message>
-        <source>Progress</source>
-        <translation>Fortschritt</translation>
-    </message>
-    <message>
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
@@ -27,12 +33,9 @@
         <source>Once it checks out, SoX&apos;s file becomes %1.</source>
         <translation>Sobald sie geprüft ist, wird SoX&apos; Datei zu %1.</translation>
     </message>
-    <message numerus="yes">
-        <source>[%n line(s) of SoX&apos;s output left out]</source>
-        <translation>
-            <numerusform>[%n Zeile der Ausgabe von SoX ausgelassen]</numerusform>
-            <numerusform>[%n Zeilen der Ausgabe von SoX ausgelassen]</numerusform>
-        </translation>
+    <message>
+        <source>Converting %1</source>
+        <translation>%1 wird umgewandelt</translation>
     </message>
 </context>
 <context>

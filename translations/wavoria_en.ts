@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>ConsoleWindow</name>
+    <name>ConsoleLines</name>
     <message numerus="yes">
         <source>[%n line(s) of SoX&apos;s output left out]</source>
         <translation>

@@ -23,3 +23,14 @@ void ConsoleLines::append(const QString &line, bool stays)
         ++m_aged;
     }
 }
+
+QStringList ConsoleLines::kept() const
+{
+    QStringList lines = m_first;
+    if (m_leftOut > 0)
+        lines << tr("[%n line(s) of SoX's output left out]", nullptr,
+                    int(qMin<quint64>(m_leftOut, INT_MAX)));
+    lines << m_staying;
+    lines.append(QStringList(m_last.cbegin(), m_last.cend()));
+    return lines;
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,8 @@
 // order: the first, then the left out, then those that had to stay, then the
 // last.
 class ConsoleLines {
+    Q_DECLARE_TR_FUNCTIONS(ConsoleLines)
+
 public:
     static constexpr qsizetype FirstLines = 200;
     static constexpr qsizetype LastLines = 3000;
@@ -22,6 +25,9 @@ public:
     static constexpr qsizetype MaxStaying = 1000;
 
     void append(const QString &line, bool stays);
+    // The lines kept, in their order, a line saying how many were left out
+    // where they were.
+    QStringList kept() const;
 
     const QStringList &first() const { return m_first; }
     const QStringList &staying() const { return m_staying; }

@@ -2,21 +2,24 @@
 #include "ConsoleWindow.h"
 
 #include "OutcomeLine.h"
-#include "conversion/Ending.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -27,8 +30,14 @@ constexpr int ShowDelayMs = 400;
 // A flood of lines is shown at most this often, so that laying it out
 // leaves the window time to answer.
 constexpr int ShowLinesEveryMs = 100;
+// Often enough to be seen moving; each value shown costs about a millisecond
+// of layout and painting, and SoX gives a dozen values a second.
+constexpr int ShowProgressEveryMs = 500;
 // Long enough to be seen, and heard, before a plain success goes.
 constexpr int SuccessShownMs = 2000;
+
+// Invisible, and no line breaks beside it.
+constexpr QChar WordJoiner(0x2060);
 
 // The desktop's fixed font. Some themes (qt6ct left unset) give a
 // proportional one there, which would ruin SoX's columns.
@@ -43,18 +52,60 @@ QFont fixedFont()
     return font;
 }
 
+// The command as it is shown: a line breaks after hyphens and slashes too
+// ("--no-" / "glob"), so a word joiner holds each argument together, and the
+// command wraps at its spaces, an argument longer than a line anywhere.
+QString wrappedAtSpaces(const QString &line)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+    QString shown;
+    qsizetype from = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < line.size();
+         at = breaks.toNextBoundary()) {
+        if (line.at(at - 1).isSpace())
+            continue;
+        shown.append(QStringView(line).sliced(from, at - from)).append(WordJoiner);
+        from = at;
+    }
+    return shown.append(QStringView(line).sliced(from));
+}
+
+// SoX's lines, which copy as they are, without the joiners of the command.
+class ConsoleText : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    // A view that follows the last line keeps it whole as the window's other
+    // lines come and go.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollBar *bar = verticalScrollBar();
+        const bool atEnd = bar->value() == bar->maximum();
+        QPlainTextEdit::resizeEvent(event);
+        if (atEnd)
+            bar->setValue(bar->maximum());
+    }
+
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        auto *data = new QMimeData;
+        data->setText(textCursor().selection().toPlainText().remove(WordJoiner));
+        return data;
+    }
+};
+
 } // namespace
 
 ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
-    : QWidget(nullptr, Qt::Window)
+    : QDialog(nullptr)
     , m_mainWindow(mainWindow)
-    , m_text(new QPlainTextEdit(this))
+    , m_text(new ConsoleText(this))
     , m_progressLine(new QLabel(this))
     , m_progress(new QProgressBar(this))
     , m_outcome(new OutcomeLine(this))
     , m_button(new QPushButton(tr("Stop"), this))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     // Not a child of the main window, which is disabled while SoX runs.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(tr("SoX"));
@@ -62,6 +113,9 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
 
     const QFont fixed = fixedFont();
     m_text->setReadOnly(true);
+    // A caret, so that arrow keys and a screen reader's reading reach every
+    // line, while nothing can be typed in.
+    m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     // Undo would keep every line ever shown.
     m_text->setUndoRedoEnabled(false);
     m_text->setFont(fixed);
@@ -70,144 +124,87 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     m_progressLine->setFont(fixed);
     m_progressLine->setWordWrap(true);
     m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setAccessibleName(tr("Progress"));
+    // The run's progress is where the keyboard lands while SoX runs.
+    m_progress->setFocusPolicy(Qt::TabFocus);
+    // A dialog's button would be its default, pressed by Return wherever the
+    // focus is: a Return meant for the messages would stop SoX.
+    m_button->setAutoDefault(false);
     QFont bold = fixed;
     bold.setBold(true);
     m_outcome->setFont(bold);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_progress, 1);
+    // Once the bar has gone, the button keeps its size and place.
+    buttons->addStretch();
     buttons->addWidget(m_button);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text, 1);
     layout->addWidget(m_progressLine);
     layout->addWidget(m_outcome);
     layout->addLayout(buttons);
-    setUpReading();
 
+    m_showDelay.setSingleShot(true);
+    m_showDelay.setInterval(ShowDelayMs);
+    connect(&m_showDelay, &QTimer::timeout, this, [this] {
+        // What a screen reader says first is the run and how far it has got.
+        m_progress->setFocus();
+        show();
+        // The main window takes no keys meanwhile; here Escape stops SoX.
+        activateWindow();
+    });
     m_showPause.setSingleShot(true);
     m_showPause.setInterval(ShowLinesEveryMs);
     connect(&m_showPause, &QTimer::timeout, this, [this] {
         if (m_linesWaiting)
             showLines();
     });
+    m_progressPause.setSingleShot(true);
+    m_progressPause.setInterval(ShowProgressEveryMs);
+    connect(&m_progressPause, &QTimer::timeout, this, &ConsoleWindow::showProgress);
+    m_successShown.setSingleShot(true);
+    m_successShown.setInterval(SuccessShownMs);
+    connect(&m_successShown, &QTimer::timeout, this, &QWidget::close);
 
     connect(m_button, &QPushButton::clicked, this, [this] {
-        if (m_conversion)
-            m_conversion->stop();
+        if (m_running)
+            emit stopRequested();
         else
             close();
     });
 }
 
-void ConsoleWindow::setUpReading()
+void ConsoleWindow::begin(const QString &commandLine, const QString &target)
 {
-    // A caret, so that arrow keys and a screen reader's reading reach every
-    // line, while nothing can be typed in.
-    m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    // Escape does what the button says: it stops SoX, and closes the console
-    // once the run has ended, asking nothing either way.
-    new QShortcut(QKeySequence::Cancel, this, m_button, &QPushButton::click);
-}
-
-QString ConsoleWindow::text() const
-{
-    return keptLines().join(QLatin1Char('\n'));
-}
-
-void ConsoleWindow::follow(SoxConversion &conversion)
-{
-    m_conversion = &conversion;
-    connect(&conversion, &SoxConversion::started, this,
-            [this](const QString &command, const QString &target) {
-                appendLine(QStringLiteral("$ ") + command, true);
-                appendLine(tr("Once it checks out, SoX's file becomes %1.").arg(target), true);
-            });
-    connect(&conversion, &SoxConversion::outputLine, this, &ConsoleWindow::appendLine);
-    connect(&conversion, &SoxConversion::progress, this, [this](int percent, const QString &line) {
-        m_progress->setValue(percent);
-        m_progressLine->setText(line);
-    });
-    connect(&conversion, &SoxConversion::finished, this, &ConsoleWindow::conversionFinished);
-    QTimer::singleShot(ShowDelayMs, this, [this] {
-        if (!m_conversion)
-            return;
-        show();
-        // The main window takes no keys meanwhile; here Escape stops SoX.
-        activateWindow();
-    });
-}
-
-void ConsoleWindow::conversionFinished(const ConversionResult &result)
-{
-    const SoxConversion::Outcome outcome = result.outcome;
-    const QString summary = Ending::sentence(result);
-    m_conversion = nullptr;
-    appendLine(summary, true);
-    // Closed while SoX ran, the console goes once SoX has stopped; whatever
-    // else the run came to, even after such a close, is seen.
-    if (outcome == SoxConversion::Outcome::Stopped && m_closeWhenStopped) {
-        close();
-        return;
+    // Still open on the run before, it shows this one from the start.
+    stopTimers();
+    m_running = true;
+    m_closeWhenStopped = false;
+    m_lines = {};
+    m_text->clear();
+    m_shownAppended = 0;
+    m_shownAged = 0;
+    m_outcome->hide();
+    m_percent = 0;
+    m_progressText.clear();
+    m_progress->setValue(0);
+    m_progress->show();
+    m_progressLine->clear();
+    m_progressLine->hide();
+    m_button->setText(tr("Stop"));
+    // Said first as the console shows, before the percentage.
+    m_progress->setAccessibleName(tr("Converting %1").arg(QFileInfo(target).fileName()));
+    if (!commandLine.isEmpty()) {
+        m_lines.append(QStringLiteral("$ ") + commandLine, true);
+        m_lines.append(tr("Once it checks out, SoX's file becomes %1.").arg(target), true);
     }
-    // Shown once everyone else has heard of the end: the main window is live
-    // again, its focus back, before the outcome is said.
-    QTimer::singleShot(0, this, [this, outcome, summary] {
-        if (outcome == SoxConversion::Outcome::Converted)
-            noticeSuccess(summary);
-        else
-            keepInView(summary);
-    });
+    m_commandShown = !commandLine.isEmpty();
+    m_showDelay.start();
 }
 
-void ConsoleWindow::noticeSuccess(const QString &summary)
+void ConsoleWindow::addLine(const QString &line, bool warning)
 {
-    // The outcome is where the keyboard is. After a short run the main window
-    // keeps it, and the outcome is announced from a console that shows
-    // without taking it; after a long one the console has it, and the
-    // outcome takes its focus, which a screen reader never misses.
-    const bool holdsKeyboard = isActiveWindow();
-    m_outcome->say(summary, !holdsKeyboard);
-    if (holdsKeyboard) {
-        m_outcome->setFocus();
-    } else {
-        // The next key in the main window goes on to where it was meant,
-        // and the notice is no longer needed.
-        if (m_mainWindow)
-            (m_mainWindow->focusWidget() ? m_mainWindow->focusWidget() : m_mainWindow.data())
-                ->installEventFilter(this);
-        if (!isVisible()) {
-            setAttribute(Qt::WA_ShowWithoutActivating);
-            show();
-        }
-    }
-    m_button->setText(tr("Close"));
-    QTimer::singleShot(SuccessShownMs, this, &QWidget::close);
-}
-
-bool ConsoleWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress)
-        close();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ConsoleWindow::keepInView(const QString &summary)
-{
-    m_outcome->say(summary, false);
-    show();
-    raise();
-    activateWindow();
-    // The focus lands on the outcome, which a screen reader then reads whole;
-    // only then is the button renamed, no longer being what it reads.
-    m_outcome->setFocus();
-    m_button->setText(tr("Close"));
-}
-
-void ConsoleWindow::appendLine(const QString &line, bool stays)
-{
-    m_lines.append(line, stays);
+    m_lines.append(line, warning);
     // Laying text out in a window nobody sees would only slow SoX's start.
     if (!isVisible())
         return;
@@ -217,15 +214,106 @@ void ConsoleWindow::appendLine(const QString &line, bool stays)
         showLines();
 }
 
-QStringList ConsoleWindow::keptLines() const
+void ConsoleWindow::setProgress(int percent, const QString &line)
 {
-    QStringList lines = m_lines.first();
-    if (const quint64 leftOut = m_lines.leftOut())
-        lines << tr("[%n line(s) of SoX's output left out]", nullptr,
-                    int(qMin<quint64>(leftOut, INT_MAX)));
-    lines << m_lines.staying();
-    lines.append(QStringList(m_lines.last().cbegin(), m_lines.last().cend()));
-    return lines;
+    m_percent = percent;
+    m_progressText = line;
+    if (isVisible() && !m_progressPause.isActive())
+        m_progressPause.start();
+}
+
+void ConsoleWindow::showProgress()
+{
+    if (m_progressLine->text() != m_progressText) {
+        m_progressLine->setText(m_progressText);
+        m_progressLine->setVisible(!m_progressText.isEmpty());
+    }
+    // The bar repaints at once on every new value; it is painted with the
+    // window's next paint instead.
+    m_progress->setUpdatesEnabled(false);
+    m_progress->setValue(m_percent);
+    m_progress->setUpdatesEnabled(true);
+}
+
+void ConsoleWindow::end(SoxConversion::Outcome outcome, const QString &sentence)
+{
+    m_running = false;
+    m_showDelay.stop();
+    m_progressPause.stop();
+    showProgress();
+    // Closed while SoX ran, the console goes once SoX has stopped; whatever
+    // else the run came to, even after such a close, is seen.
+    if (outcome == SoxConversion::Outcome::Stopped && m_closeWhenStopped) {
+        close();
+        return;
+    }
+    if (outcome == SoxConversion::Outcome::Converted)
+        noticeSuccess(sentence);
+    else
+        keepInView(sentence);
+    // Gone only now, so that the focus went from it straight to the outcome.
+    m_progress->hide();
+}
+
+void ConsoleWindow::noticeSuccess(const QString &sentence)
+{
+    // The outcome is where the keyboard is. After a short run the main window
+    // keeps it, and the outcome is announced from a console that shows
+    // without taking it; after a long one the console has it, and the
+    // outcome takes its focus, which a screen reader never misses.
+    if (isActiveWindow()) {
+        m_outcome->showForFocus(sentence);
+        m_outcome->setFocus();
+    } else {
+        m_outcome->announce(sentence);
+        if (!isVisible()) {
+            setAttribute(Qt::WA_ShowWithoutActivating);
+            show();
+            // A later run's console takes the keyboard as it shows.
+            setAttribute(Qt::WA_ShowWithoutActivating, false);
+        }
+    }
+    m_button->setText(tr("Close"));
+    m_successShown.start();
+}
+
+void ConsoleWindow::keepInView(const QString &sentence)
+{
+    m_outcome->showForFocus(sentence);
+    show();
+    raise();
+    activateWindow();
+    // The focus lands on the outcome, which a screen reader then reads whole;
+    // only then is the button renamed, no longer being what it reads.
+    m_outcome->setFocus();
+    m_button->setText(tr("Close"));
+}
+
+void ConsoleWindow::dismiss()
+{
+    if (m_successShown.isActive())
+        close();
+}
+
+void ConsoleWindow::abandon()
+{
+    stopTimers();
+    m_running = false;
+    hide();
+}
+
+void ConsoleWindow::stopTimers()
+{
+    m_showDelay.stop();
+    m_showPause.stop();
+    m_linesWaiting = false;
+    m_progressPause.stop();
+    m_successShown.stop();
+}
+
+QString ConsoleWindow::text() const
+{
+    return m_lines.kept().join(QLatin1Char('\n'));
 }
 
 void ConsoleWindow::showLines()
@@ -235,6 +323,12 @@ void ConsoleWindow::showLines()
     const quint64 appended = m_lines.appended();
     if (appended == m_shownAppended)
         return;
+    // The lines to show, from the first of them on, as they are shown.
+    const auto shownAsFrom = [this](QStringList lines, quint64 first) {
+        if (first == 0 && m_commandShown && !lines.isEmpty())
+            lines.first() = wrappedAtSpaces(lines.first());
+        return lines.join(QLatin1Char('\n'));
+    };
     if (m_lines.aged() == m_shownAged) {
         // Nothing went since the last time: the new lines are the last ones.
         const auto newLines = qsizetype(appended - m_shownAppended);
@@ -242,7 +336,7 @@ void ConsoleWindow::showLines()
         const qsizetype fromLast = qMin(newLines, qsizetype(last.size()));
         QStringList lines = m_lines.first().mid(m_lines.first().size() - (newLines - fromLast));
         lines.append(QStringList(last.cend() - fromLast, last.cend()));
-        m_text->appendPlainText(lines.join(QLatin1Char('\n')));
+        m_text->appendPlainText(shownAsFrom(lines, m_shownAppended));
     } else {
         // Lines went: all after the first lines is shown afresh. The first
         // lines stay where they are, and so does a view of them.
@@ -254,7 +348,7 @@ void ConsoleWindow::showLines()
         }
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
-        m_text->appendPlainText(keptLines().mid(firstShown).join(QLatin1Char('\n')));
+        m_text->appendPlainText(shownAsFrom(m_lines.kept().mid(firstShown), firstShown));
     }
     m_shownAppended = appended;
     m_shownAged = m_lines.aged();
@@ -266,26 +360,42 @@ void ConsoleWindow::showEvent(QShowEvent *event)
     if (m_mainWindow && windowHandle())
         windowHandle()->setTransientParent(m_mainWindow->windowHandle());
     showLines();
-    QWidget::showEvent(event);
+    showProgress();
+    QDialog::showEvent(event);
+}
+
+void ConsoleWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Return and Enter press the focused button, as they do on the desktop.
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && focusWidget() == m_button) {
+        m_button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ConsoleWindow::reject()
+{
+    // Escape does what the button says: it stops SoX, and closes the console
+    // once the run has ended, asking nothing either way.
+    m_button->click();
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_conversion) {
-        m_conversion->stop();
-        // Closed on its own, the window goes once SoX has stopped, since SoX
-        // writes to it; closed with the main window, the program is ending
-        // and must not wait.
-        const bool programEnding = !m_mainWindow || !m_mainWindow->isVisible();
-        if (!programEnding) {
-            m_closeWhenStopped = true;
-            event->ignore();
-            return;
-        }
+    if (m_running) {
+        // SoX writes to the console: it goes once SoX has stopped.
+        m_closeWhenStopped = true;
+        emit stopRequested();
+        event->ignore();
+        return;
     }
+    m_successShown.stop();
     // The keyboard goes back to the main window, also where no window
     // manager hands it on.
-    if (isActiveWindow() && m_mainWindow && m_mainWindow->isVisible())
+    if (isActiveWindow() && m_mainWindow)
         m_mainWindow->activateWindow();
+    // A dialog's own close would reject it, which here is the button's click.
     QWidget::closeEvent(event);
 }

@@ -4,10 +4,9 @@
 #include "ConsoleLines.h"
 #include "conversion/SoxConversion.h"
 
+#include <QDialog>
 #include <QPointer>
-#include <QStringList>
 #include <QTimer>
-#include <QWidget>
 
 class OutcomeLine;
 class QLabel;
@@ -16,39 +15,56 @@ class QProgressBar;
 class QPushButton;
 
 // The console SoX writes to: the command, everything SoX prints as it comes,
-// a progress bar and a last line that says how the run ended.
-class ConsoleWindow : public QWidget {
+// a progress bar and a last line that says how the run ended. It shows what
+// it is told of a run and nothing else; one console serves run after run.
+class ConsoleWindow : public QDialog {
     Q_OBJECT
 
 public:
-    // A window of its own, kept above the main window; it is deleted when
-    // closed, and its staying open does not keep the program running.
+    // A window of its own, kept above the main window; closed, it is only
+    // hidden, and its staying open does not keep the program running.
     explicit ConsoleWindow(QWidget *mainWindow);
 
-    // Follows the conversion until it has ended; shows itself while the run
-    // lasts, and always once it has ended. A plain success shows for a moment
-    // over the main window, which keeps the keyboard, and closes by itself or
-    // at the next key there; a failure, a warning or a stop stays, the focus
-    // on how the run ended.
-    void follow(SoxConversion &conversion);
+    // A run has begun: whatever the console showed goes. It shows itself if
+    // the run lasts, the keyboard on the run's progress.
+    void begin(const QString &commandLine, const QString &target);
+    // A warning stays in view however much SoX prints, of the first thousand
+    // warnings.
+    void addLine(const QString &line, bool warning);
+    void setProgress(int percent, const QString &line);
+    // The run has ended, and the sentence says how. A plain success shows for
+    // a moment and goes by itself, the keyboard staying where it is (on the
+    // sentence if the console had it); a failure, a warning or a stop stays,
+    // the focus on the sentence.
+    void end(SoxConversion::Outcome outcome, const QString &sentence);
+    // The user has moved on: a plain success's notice goes; whatever stays,
+    // a run or what it came to, stays.
+    void dismiss();
+    // The run has gone with the program: the console goes at once and shows
+    // nothing more of it.
+    void abandon();
 
+    // What SoX printed, as much of it as is kept.
     QString text() const;
+
+signals:
+    // By its button, Escape or closing the window while the run lasts; the
+    // run then ends as any run does.
+    void stopRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void reject() override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    // A line that stays is never left out, however much SoX prints.
-    void appendLine(const QString &line, bool stays);
-    QStringList keptLines() const;
     // Brings the text shown up to date with the lines kept.
     void showLines();
-    void conversionFinished(const ConversionResult &result);
-    void setUpReading();
-    void noticeSuccess(const QString &summary);
-    void keepInView(const QString &summary);
+    void showProgress();
+    void noticeSuccess(const QString &sentence);
+    void keepInView(const QString &sentence);
+    void stopTimers();
 
     QPointer<QWidget> m_mainWindow;
     QPlainTextEdit *m_text;
@@ -57,12 +73,20 @@ private:
     OutcomeLine *m_outcome;
     QPushButton *m_button;
     ConsoleLines m_lines;
+    // Whether the first line is the command, wrapped at its spaces.
+    bool m_commandShown = false;
     // Where the text shown has got to in m_lines.
     quint64 m_shownAppended = 0;
     quint64 m_shownAged = 0;
+    QTimer m_showDelay;
     // Lines that come while it runs wait for it to end.
     QTimer m_showPause;
     bool m_linesWaiting = false;
-    QPointer<SoxConversion> m_conversion;
+    // The latest progress, painted at most a few times a second.
+    QTimer m_progressPause;
+    int m_percent = 0;
+    QString m_progressText;
+    QTimer m_successShown;
+    bool m_running = false;
     bool m_closeWhenStopped = false;
 };

@@ -45,10 +45,21 @@ OutcomeLine::OutcomeLine(QWidget *parent)
     hide();
 }
 
-void OutcomeLine::say(const QString &sentence, bool announced)
+void OutcomeLine::showForFocus(const QString &sentence)
 {
     // The role is settled before a screen reader first meets the line.
-    m_announced = announced;
+    m_announced = false;
+    present(sentence);
+}
+
+void OutcomeLine::announce(const QString &sentence)
+{
+    m_announced = true;
+    present(sentence);
+}
+
+void OutcomeLine::present(const QString &sentence)
+{
     setText(sentence);
     setAccessibleName(sentence);
     show();

@@ -14,9 +14,14 @@ class OutcomeLine : public QLabel {
 public:
     explicit OutcomeLine(QWidget *parent = nullptr);
 
-    void say(const QString &sentence, bool announced);
+    // Shows the sentence to be read where the focus lands on it.
+    void showForFocus(const QString &sentence);
+    // Shows the sentence to be spoken at once, the focus staying elsewhere.
+    void announce(const QString &sentence);
     bool announced() const { return m_announced; }
 
 private:
+    void present(const QString &sentence);
+
     bool m_announced = false;
 };

@@ -4,10 +4,12 @@
 #include "ConsoleWindow.h"
 #include "WavoriaConfig.h"
 #include "conversion/ConversionLog.h"
+#include "conversion/Ending.h"
 #include "conversion/SoxConversion.h"
 #include "platform/Platform.h"
 #include "vcl/TApplication.h"
 
+#include <QApplication>
 #include <QShortcut>
 
 TForm1 *Form1 = nullptr;
@@ -62,8 +64,11 @@ TForm1::~TForm1()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // Closing the window ends the program: SoX stops, and what it wrote goes.
+    // Closing the window ends the program: SoX stops, and what it wrote goes,
+    // and so does the console.
     delete m_conversion;
+    if (m_console)
+        m_console->abandon();
     TForm::closeEvent(event);
 }
 
@@ -137,10 +142,21 @@ void TForm1::Button1Click()
         return;
     const int rate = RadioButton1->isChecked() ? 8000 : 16000;
 
-    delete m_console;
     m_conversion = new SoxConversion({StartDir, Edit1->text(), Edit2->text(), rate}, this);
-    m_console = new ConsoleWindow(this);
-    m_console->follow(*m_conversion);
+    // Until SoX runs there are only the checks; the console waits for it.
+    m_commandLine.clear();
+    m_target.clear();
+    m_consoleBegun = false;
+    connect(m_conversion, &SoxConversion::started, this,
+            [this](const QString &commandLine, const QString &target) {
+                m_commandLine = commandLine;
+                m_target = target;
+            });
+    connect(m_conversion, &SoxConversion::soxStarted, this, &TForm1::RunConsole);
+    connect(m_conversion, &SoxConversion::outputLine, this,
+            [this](const QString &line, bool warning) { RunConsole()->addLine(line, warning); });
+    connect(m_conversion, &SoxConversion::progress, this,
+            [this](int percent, const QString &line) { RunConsole()->setProgress(percent, line); });
     connect(m_conversion, &SoxConversion::finished, this, &TForm1::ConversionFinished);
     // Disabled, the window refuses mouse, keys, shortcuts and accessibility
     // actions alike, and keeps painting while SoX runs.
@@ -149,7 +165,23 @@ void TForm1::Button1Click()
     m_conversion->start();
 }
 
-void TForm1::ConversionFinished()
+ConsoleWindow *TForm1::RunConsole()
+{
+    if (!m_console) {
+        m_console = new ConsoleWindow(this);
+        connect(m_console, &ConsoleWindow::stopRequested, this, [this] {
+            if (m_conversion)
+                m_conversion->stop();
+        });
+    }
+    if (!m_consoleBegun) {
+        m_consoleBegun = true;
+        m_console->begin(m_commandLine, m_target);
+    }
+    return m_console;
+}
+
+void TForm1::ConversionFinished(const ConversionResult &result)
 {
     m_conversion->deleteLater();
     m_conversion = nullptr;
@@ -157,6 +189,24 @@ void TForm1::ConversionFinished()
     // Disabling took the focus away; a keyboard user carries on where they were.
     if (m_focusBeforeRun)
         m_focusBeforeRun->setFocus();
+    // The window is live again, its focus back, before the console says how
+    // the run ended.
+    RunConsole()->end(result.outcome, Ending::sentence(result));
+    if (result.outcome == SoxConversion::Outcome::Converted)
+        qApp->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // A success's notice goes at the next key in this window, and the key
+    // goes on to do what it does here.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        qApp->removeEventFilter(this);
+        if (m_console)
+            m_console->dismiss();
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 void TForm1::Label4Click()

@@ -24,7 +24,7 @@ public:
     TOpenDialog *OpenDialog1;
     TSaveDialog *SaveDialog1;
 
-    // The console of the latest Convert, while it is open.
+    // The console, made once SoX has first started and kept for every run.
     ConsoleWindow *Console() const { return m_console; }
     // Whether SoX runs; meanwhile the window takes no input of any kind.
     bool Converting() const { return m_conversion; }
@@ -40,6 +40,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // When the output would be the input, shows the warning, empties the
@@ -47,10 +48,16 @@ private:
     bool WarnAndEmptyOutputIfInput();
     // Tells screen readers what a path field holds now, by its label's name.
     void AnnounceField(const TEdit *field);
-    void ConversionFinished();
+    void ConversionFinished(const ConversionResult &result);
+    // The console, made ready for the run the first time the run needs it.
+    ConsoleWindow *RunConsole();
 
     QPointer<SoxConversion> m_conversion;
     QPointer<ConsoleWindow> m_console;
+    // What SoX was started with, for the console once SoX runs.
+    QString m_commandLine;
+    QString m_target;
+    bool m_consoleBegun = false;
     QPointer<QWidget> m_focusBeforeRun;
 };
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,7 @@ private slots:
     void ratesTakeAllFourArrows();
     void outcomeIsAnnounced_data();
     void outcomeIsAnnounced();
+    void longRunIsHeardFirst();
     void consoleCanBeRead();
 
 private:
@@ -697,8 +699,8 @@ void TestAccessibility::outcomeIsAnnounced()
     QVERIFY(prepareRun(form, start, commands, sound));
 
     form.Button1Click();
+    QTRY_VERIFY(form.Console());
     const QPointer<ConsoleWindow> console = form.Console();
-    QVERIFY(console);
     auto *outcome = console->findChild<OutcomeLine *>();
     auto *button = console->findChild<QPushButton *>();
     QVERIFY(outcome && button);
@@ -714,7 +716,7 @@ void TestAccessibility::outcomeIsAnnounced()
         QTest::keyClick(button, Qt::Key_Space);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
-    const QString sentence = console->text().split(QLatin1Char('\n')).last();
+    const QString sentence = outcome->text();
     QVERIFY2(sentence.startsWith(said), qPrintable(sentence));
 
     QAccessibleInterface *line = accessible(outcome);
@@ -735,6 +737,46 @@ void TestAccessibility::outcomeIsAnnounced()
     QCOMPARE(button->text(), QStringLiteral("Close"));
 }
 
+// The first a screen reader says of a long run, once the console shows, is
+// the run itself, then how far it has got; not the line SoX printed last.
+void TestAccessibility::longRunIsHeardFirst()
+{
+    QTemporaryDir start;
+    TForm1 form;
+    QVERIFY(prepareRun(form, start,
+                       QStringLiteral("echo 'sox INFO sox: effects chain: output 16000Hz'\n"
+                                      "printf 'In:42.00%% 00:00:01.00 [00:00:01.00] Out:8.00k "
+                                      "[ -====|====- ] Hd:0.0 Clip:0\\r'\n"
+                                      "exec sleep 30"),
+                       QStringLiteral("sine 440")));
+    // Where the focus goes, a screen reader follows and speaks.
+    QList<QWidget *> focused;
+    connect(qApp, &QApplication::focusChanged, this, [&focused](QWidget *, QWidget *now) {
+        if (now && qobject_cast<ConsoleWindow *>(now->window()))
+            focused << now;
+    });
+    form.Button1Click();
+    QTRY_VERIFY(form.Console());
+    const QPointer<ConsoleWindow> console = form.Console();
+    QTRY_VERIFY(console->isActiveWindow());
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+
+    auto *progress = console->findChild<QProgressBar *>();
+    QVERIFY(progress);
+    QCOMPARE(focused, QList<QWidget *>{progress});
+    QAccessibleInterface *heard = accessible(progress);
+    QCOMPARE(heard->role(), QAccessible::ProgressBar);
+    QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Converting ring.wav"));
+    QVERIFY(heard->valueInterface());
+    QTRY_COMPARE(heard->valueInterface()->currentValue().toInt(), 42);
+
+    // Return where there is no button to press stops nothing; Escape does.
+    QTest::keyClick(progress, Qt::Key_Return);
+    QVERIFY(!QTest::qWaitFor([&form] { return !form.Converting(); }, 500));
+    QTest::keyClick(progress, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
+}
+
 // The console's messages have a caret that keys move, and nothing can be
 // typed in; the outcome line takes the focus by Tab as well.
 void TestAccessibility::consoleCanBeRead()
@@ -744,10 +786,14 @@ void TestAccessibility::consoleCanBeRead()
     QVERIFY(prepareRun(form, start, QStringLiteral("echo 'first line'; echo 'second line'; exit 3"),
                        QStringLiteral("sine 440")));
     form.Button1Click();
-    const QPointer<ConsoleWindow> console = form.Console();
     QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
+    const QPointer<ConsoleWindow> console = form.Console();
     QVERIFY(console);
     QTRY_VERIFY(console->isActiveWindow());
+    // A dialog that a screen reader names, not a filler.
+    QAccessibleInterface *window = accessible(console);
+    QCOMPARE(window->role(), QAccessible::Dialog);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("SoX"));
     auto *messages = console->findChild<QPlainTextEdit *>();
     QVERIFY(messages);
     const QString text = messages->toPlainText();

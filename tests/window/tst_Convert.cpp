@@ -5,18 +5,24 @@
 #include "Unit1.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QtEndian>
 
 #include <cerrno>
@@ -59,9 +65,10 @@ QString soxWaitingFor(const QString &go)
         .arg(quoted(go));
 }
 
-QString lastLine(const ConsoleWindow *console)
+// The sentence that says how the console's run ended.
+QString outcomeOf(const ConsoleWindow *console)
 {
-    return console->text().split(QLatin1Char('\n')).last();
+    return console->findChild<OutcomeLine *>()->text();
 }
 
 // An input and an earlier target with known bytes, in folders of their own
@@ -116,6 +123,9 @@ private slots:
     void floodOfOutput_data();
     void floodOfOutput();
     void closedWhileReplacing();
+    void consoleServesEveryRun();
+    void commandWrapsAtSpaces();
+    void lastLineStaysInView();
     void consoleUsesFixedFont();
     void endingTheProgramStopsSoX_data();
     void endingTheProgramStopsSoX();
@@ -239,7 +249,7 @@ void TestConvert::convertAgainAfterRefusalWritesNothing()
     ConsoleWindow *console = form.Console();
     QVERIFY(console);
     QTRY_VERIFY(console->isVisible());
-    const QString said = lastLine(console);
+    const QString said = outcomeOf(console);
     QVERIFY2(said.contains(QStringLiteral("no output file"), Qt::CaseInsensitive)
                  && said.contains(QStringLiteral("chosen")),
              qPrintable(said));
@@ -373,17 +383,16 @@ void TestConvert::realConversion()
     QCOMPARE(phoneHeaderProblem(contents(outputPath), rate), QString());
     QCOMPARE(contents(inputPath), inputBytes);
     QVERIFY(stagingFoldersIn(QFileInfo(outputPath).path()).isEmpty());
+    QVERIFY(form.Console());
     if (warned.isEmpty()) {
-        // Closed, and deleted as closed windows are.
-        QTRY_VERIFY(!form.Console());
+        QTRY_VERIFY(!form.Console()->isVisible());
         return;
     }
     // Converted, but what SoX warned of stays in view, however short the run.
-    QVERIFY(form.Console());
     QTRY_VERIFY(form.Console()->isVisible());
-    QVERIFY2(lastLine(form.Console()).startsWith(QStringLiteral("Converted, but")),
-             qPrintable(lastLine(form.Console())));
-    QVERIFY2(lastLine(form.Console()).contains(warned), qPrintable(lastLine(form.Console())));
+    QVERIFY2(outcomeOf(form.Console()).startsWith(QStringLiteral("Converted, but")),
+             qPrintable(outcomeOf(form.Console())));
+    QVERIFY2(outcomeOf(form.Console()).contains(warned), qPrintable(outcomeOf(form.Console())));
 }
 
 void TestConvert::successIsNoticed_data()
@@ -416,8 +425,8 @@ void TestConvert::successIsNoticed()
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(form.Button1, Qt::Key_Space);
     QVERIFY(form.Converting());
+    QTRY_VERIFY(form.Console());
     const QPointer<ConsoleWindow> console = form.Console();
-    QVERIFY(console);
     if (consoleShownWhileRunning)
         QTRY_VERIFY(console->isActiveWindow());
     QVERIFY(writeFile(go, {}));
@@ -443,11 +452,11 @@ void TestConvert::successIsNoticed()
     if (keyPressed) {
         // The key goes on to do what it does there, and the notice goes.
         QTest::keyClick(form.Button1, Qt::Key_Tab);
-        QVERIFY(!console || !console->isVisible());
+        QVERIFY(!console->isVisible());
         QVERIFY(form.RadioButton2->hasFocus());
         return;
     }
-    QTRY_VERIFY(!console);
+    QTRY_VERIFY(!console->isVisible());
     QTRY_COMPARE(QApplication::activeWindow(), &form);
     QVERIFY(form.Button1->hasFocus());
 }
@@ -482,7 +491,10 @@ void TestConvert::failedRun()
     QVERIFY(console);
     QTRY_VERIFY(console->isVisible());
     QVERIFY(console->text().contains(QStringLiteral("sox FAIL: told by the stand-in")));
-    QVERIFY2(lastLine(console).contains(said), qPrintable(lastLine(console)));
+    QVERIFY2(outcomeOf(console).contains(said), qPrintable(outcomeOf(console)));
+    // The outcome is said once, on its own line, and nothing runs any more.
+    QVERIFY(!console->text().contains(outcomeOf(console)));
+    QVERIFY(!console->findChild<QProgressBar *>()->isVisible());
     leftAsItWas(form, files);
 }
 
@@ -526,8 +538,8 @@ void TestConvert::oneRunAtATime()
     form.Button1->click();
     QTRY_COMPARE(loggedRuns(log).size(), 1);
     QVERIFY(form.Converting());
+    QTRY_VERIFY(form.Console());
     const QPointer<ConsoleWindow> console = form.Console();
-    QVERIFY(console);
 
     const auto dialog = closeNextDialog();
     if (ask.startsWith(QLatin1String("press "))) {
@@ -560,9 +572,10 @@ void TestConvert::oneRunAtATime()
     QCOMPARE(phoneHeaderProblem(contents(target), 16000), QString());
     QCOMPARE(form.Edit1->text(), input);
     QCOMPARE(form.Edit2->text(), target);
-    // Live again, the focus where it was.
+    // Live again, the focus where it was, which the window gives the
+    // keyboard once it is active again.
     QVERIFY(form.isEnabled());
-    QTRY_VERIFY(form.Button1->hasFocus() || !form.isActiveWindow());
+    QCOMPARE(form.focusWidget(), form.Button1);
 }
 
 void TestConvert::longRun_data()
@@ -570,6 +583,8 @@ void TestConvert::longRun_data()
     QTest::addColumn<QString>("stop"); // how the run is stopped
     QTest::newRow("the Stop button") << "button";
     QTest::newRow("Escape") << "escape";
+    QTest::newRow("Return on the focused button") << "return";
+    QTest::newRow("keypad Enter on the focused button") << "enter";
     QTest::newRow("closing the console") << "close";
 }
 
@@ -588,6 +603,21 @@ void TestConvert::longRun()
 
     TForm1 form;
     QVERIFY(showWith(form, start.path(), files));
+    // Stops the run, or closes the console once it has ended, as the row says.
+    const auto press = [&stop](ConsoleWindow *console) {
+        auto *button = console->findChild<QPushButton *>();
+        if (stop == QLatin1String("escape")) {
+            QWidget *focus = console->focusWidget();
+            QTest::keyClick(focus ? focus : console, Qt::Key_Escape);
+        } else if (stop == QLatin1String("button")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            button->setFocus();
+            const bool enter = stop == QLatin1String("enter");
+            QTest::keyClick(button, enter ? Qt::Key_Enter : Qt::Key_Return,
+                            enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+    };
 
     int ticks = 0;
     QTimer ticker;
@@ -611,10 +641,8 @@ void TestConvert::longRun()
         QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
         if (closeWindow)
             console->close();
-        else if (stop == QLatin1String("escape"))
-            QTest::keyClick(console, Qt::Key_Escape);
         else
-            QTest::mouseClick(console->findChild<QPushButton *>(), Qt::LeftButton);
+            press(console);
         openWhileStopping = console && console->isVisible();
     });
     driver.start(20);
@@ -645,22 +673,20 @@ void TestConvert::longRun()
     if (QTest::currentTestFailed())
         return;
 
+    QVERIFY(console);
     if (closeWindow) {
-        QTRY_VERIFY(!console);
+        QTRY_VERIFY(!console->isVisible());
         return;
     }
-    QVERIFY(console);
     QTRY_VERIFY(console->isVisible());
-    QVERIFY2(lastLine(console).contains(QStringLiteral("stopped")), qPrintable(lastLine(console)));
+    QVERIFY2(outcomeOf(console).contains(QStringLiteral("stopped")),
+             qPrintable(outcomeOf(console)));
     // Read first: the outcome has the focus, the button is only then renamed.
     QTRY_VERIFY(console->findChild<OutcomeLine *>()->hasFocus());
     QCOMPARE(console->findChild<QPushButton *>()->text(), QStringLiteral("Close"));
     // The same key or button now closes the window.
-    if (stop == QLatin1String("escape"))
-        QTest::keyClick(console, Qt::Key_Escape);
-    else
-        QTest::mouseClick(console->findChild<QPushButton *>(), Qt::LeftButton);
-    QTRY_VERIFY(!console);
+    press(console);
+    QTRY_VERIFY(!console->isVisible());
 }
 
 void TestConvert::floodOfOutput_data()
@@ -718,13 +744,14 @@ void TestConvert::floodOfOutput()
     QVERIFY(lines.at(1).startsWith(QStringLiteral("Once it checks out")));
     QCOMPARE(lines.at(2), QStringLiteral("line 1"));
     QCOMPARE(lines.count(warning), 1);
-    QVERIFY2(lines.last().startsWith(QStringLiteral("Converted, but")), qPrintable(lines.last()));
+    QVERIFY2(outcomeOf(console).startsWith(QStringLiteral("Converted, but")),
+             qPrintable(outcomeOf(console)));
     // Of the printed lines, a run from the first and one up to the last.
     int shown = 0;
     int leftOut = -1;
     static const QRegularExpression leftOutLine(
         QStringLiteral("^\\[(\\d+) lines of SoX's output left out\\]$"));
-    for (int i = 2, next = 1; i < lines.size() - 1; ++i) {
+    for (int i = 2, next = 1; i < lines.size(); ++i) {
         if (const QRegularExpressionMatch match = leftOutLine.match(lines.at(i));
             match.hasMatch()) {
             QCOMPARE(leftOut, -1);
@@ -737,14 +764,20 @@ void TestConvert::floodOfOutput()
             ++shown;
         }
     }
-    QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("line %1").arg(Printed));
+    QCOMPARE(lines.last(), QStringLiteral("line %1").arg(Printed));
     QVERIFY2(leftOut > 0 && shown + leftOut == Printed,
              qPrintable(QStringLiteral("%1 shown, %2 left out").arg(shown).arg(leftOut)));
     QVERIFY2(shown >= 2000 && lines.size() < 5000, qPrintable(QString::number(lines.size())));
-    // The window holds what was kept, and nothing more.
-    const auto *text = console->findChild<QPlainTextEdit *>();
+    // The window holds what was kept, and nothing more, and copies as SoX
+    // printed it.
+    auto *text = console->findChild<QPlainTextEdit *>();
     QVERIFY(text);
-    QTRY_COMPARE(text->toPlainText(), console->text());
+    const auto copied = [text] {
+        text->selectAll();
+        text->copy();
+        return QGuiApplication::clipboard()->text();
+    };
+    QTRY_COMPARE(copied(), console->text());
     QCOMPARE(text->document()->blockCount(), lines.size());
 }
 
@@ -763,8 +796,8 @@ void TestConvert::closedWhileReplacing()
     form.Button1Click();
     auto *conversion = form.findChild<SoxConversion *>();
     QVERIFY(conversion);
+    QTRY_VERIFY(form.Console());
     const QPointer<ConsoleWindow> console = form.Console();
-    QVERIFY(console);
     // As SoX ends, the target turns into a folder, which no file can be
     // renamed over, and the console is closed while its run is put in place.
     connect(conversion, &SoxConversion::soxEnded, this, [&files, &console] {
@@ -778,12 +811,110 @@ void TestConvert::closedWhileReplacing()
 
     QVERIFY(console);
     QTRY_VERIFY(console->isVisible());
-    QVERIFY2(lastLine(console).contains(QStringLiteral("could not be named")),
-             qPrintable(lastLine(console)));
+    QVERIFY2(outcomeOf(console).contains(QStringLiteral("could not be named")),
+             qPrintable(outcomeOf(console)));
     QVERIFY(console->findChild<OutcomeLine *>()->hasFocus());
     QVERIFY(QFileInfo(files.output).isDir());
     QVERIFY(stagingFoldersIn(files.outputFolder).isEmpty());
     QVERIFY(form.isEnabled());
+}
+
+// The console is made only once SoX has started, and then serves every run,
+// showing that run alone.
+void TestConvert::consoleServesEveryRun()
+{
+    QTemporaryDir start;
+    const QString count = QDir(start.path()).filePath(QStringLiteral("count"));
+    QVERIFY(placeSox(start.path(), QStringLiteral("n=$(($(cat %1 2>/dev/null || echo 0) + 1))\n"
+                                                  "echo $n > %1\n"
+                                                  "echo \"sox FAIL: run $n\" >&2\n"
+                                                  "exit 3")
+                                       .arg(quoted(count))));
+    Files files;
+    QVERIFY(placeFiles(start.path(), files));
+    TForm1 form;
+    QVERIFY(showWith(form, start.path(), files));
+
+    form.Button1Click();
+    QVERIFY(form.Converting());
+    QVERIFY(!form.Console());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
+    const QPointer<ConsoleWindow> console = form.Console();
+    QVERIFY(console);
+    QTRY_VERIFY(console->isVisible());
+    QVERIFY(console->text().contains(QStringLiteral("sox FAIL: run 1")));
+
+    QCOMPARE(convert(form), start.path());
+    QCOMPARE(form.Console(), console.data());
+    QTRY_VERIFY(console->isVisible());
+    const QStringList lines = console->text().split(QLatin1Char('\n'));
+    QVERIFY(lines.contains(QStringLiteral("sox FAIL: run 2")));
+    QVERIFY(!lines.contains(QStringLiteral("sox FAIL: run 1")));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\$ "))).size(), 1);
+    QVERIFY2(outcomeOf(console).contains(QStringLiteral("exit status 3")),
+             qPrintable(outcomeOf(console)));
+    QTRY_VERIFY(console->findChild<OutcomeLine *>()->hasFocus());
+    QCOMPARE(console->findChild<QPushButton *>()->text(), QStringLiteral("Close"));
+}
+
+// However narrow the console, the command breaks only between arguments.
+void TestConvert::commandWrapsAtSpaces()
+{
+    const QString command = QStringLiteral(
+        "/usr/bin/sox -V -S --no-glob '/home/someone/Meine Töne/Stimme-1.wav' -r 16000 -c 1 "
+        "-e ima-adpcm -t wav --no-glob /proc/self/fd/5");
+    TForm1 form;
+    ConsoleWindow console(&form);
+    console.begin(command, QStringLiteral("/home/someone/ring.wav"));
+    QVERIFY(showWindow(console));
+    const auto *text = console.findChild<QPlainTextEdit *>();
+    QVERIFY(text);
+    for (int width : {260, 300, 340, 380, 420, 460}) {
+        console.resize(width, 300);
+        QTRY_COMPARE(text->viewport()->width() < width, true);
+        QCoreApplication::processEvents();
+        const QTextBlock block = text->document()->firstBlock();
+        const QTextLayout *layout = block.layout();
+        QVERIFY(layout && layout->lineCount() > 1);
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int end = line.textStart() + line.textLength();
+            QVERIFY2(block.text().at(end - 1) == QLatin1Char(' '),
+                     qPrintable(QStringLiteral("%1 px: \"%2\" / \"%3\"")
+                                    .arg(width)
+                                    .arg(block.text().mid(line.textStart(), line.textLength()),
+                                         block.text().mid(end, 12))));
+        }
+    }
+}
+
+// The view follows SoX's last line, and keeps it whole as the outcome comes
+// and the bar goes.
+void TestConvert::lastLineStaysInView()
+{
+    TForm1 form;
+    ConsoleWindow console(&form);
+    console.begin(QStringLiteral("/usr/bin/sox -V in.wav out.wav"), QStringLiteral("out.wav"));
+    QVERIFY(showWindow(console));
+    for (int number = 1; number <= 60; ++number)
+        console.addLine(QStringLiteral("sox INFO: line %1").arg(number), false);
+    console.setProgress(40, QStringLiteral("In:40.00% 00:00:01.00 [00:00:01.50] Out:16.0k Clip:0"));
+    const auto *text = console.findChild<QPlainTextEdit *>();
+    QTRY_COMPARE(text->document()->lastBlock().text(), QStringLiteral("sox INFO: line 60"));
+    QTRY_COMPARE(console.findChild<QProgressBar *>()->value(), 40);
+    console.end(SoxConversion::Outcome::Failed,
+                QStringLiteral("SoX failed with exit status 2; the existing file "
+                               "/home/someone/Klingeltöne/a rather long name for a ring tone.wav "
+                               "was kept, and this sentence wraps."));
+    console.layout()->activate();
+    QTextCursor end(text->document());
+    end.movePosition(QTextCursor::End);
+    const QRect lastLine = text->cursorRect(end);
+    QVERIFY2(lastLine.top() >= 0 && lastLine.bottom() < text->viewport()->height(),
+             qPrintable(QStringLiteral("%1 to %2 in %3 pixels")
+                            .arg(lastLine.top())
+                            .arg(lastLine.bottom())
+                            .arg(text->viewport()->height())));
 }
 
 // SoX's columns line up, whatever font the desktop's theme calls fixed.

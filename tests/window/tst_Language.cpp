@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleWindow.h"
 #include "FormTestSupport.h"
+#include "OutcomeLine.h"
 #include "Unit1.h"
 
 #include <QDialogButtonBox>
@@ -131,7 +132,7 @@ void TestLanguage::speaks(const QString &language, const QString &number, const 
     form.Button1->click();
     ConsoleWindow *console = nullptr;
     QTRY_VERIFY((console = form.Console()) && console->isVisible());
-    QTRY_COMPARE(console->text().split(QLatin1Char('\n')).last(), outcome);
+    QTRY_COMPARE(console->findChild<OutcomeLine *>()->text(), outcome);
     QCOMPARE(console->findChild<QPushButton *>()->text(), close);
 
     const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
