@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ConsoleLines.h"
+#include "ConsoleProgress.h"
 #include "conversion/SoxConversion.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
 
+class ConsoleText;
 class OutcomeLine;
-class QLabel;
-class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 
 // The console SoX writes to: the command, everything SoX prints as it comes,
@@ -59,33 +57,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Brings the text shown up to date with the lines kept.
-    void showLines();
-    void showProgress();
     void noticeSuccess(const QString &sentence);
     void keepInView(const QString &sentence);
     void stopTimers();
 
     QPointer<QWidget> m_mainWindow;
-    QPlainTextEdit *m_text;
-    QLabel *m_progressLine;
-    QProgressBar *m_progress;
+    ConsoleText *m_text;
+    ConsoleProgress m_progress;
     OutcomeLine *m_outcome;
     QPushButton *m_button;
-    ConsoleLines m_lines;
-    // Whether the first line is the command, wrapped at its spaces.
-    bool m_commandShown = false;
-    // Where the text shown has got to in m_lines.
-    quint64 m_shownAppended = 0;
-    quint64 m_shownAged = 0;
     QTimer m_showDelay;
-    // Lines that come while it runs wait for it to end.
-    QTimer m_showPause;
-    bool m_linesWaiting = false;
-    // The latest progress, painted at most a few times a second.
-    QTimer m_progressPause;
-    int m_percent = 0;
-    QString m_progressText;
     QTimer m_successShown;
     bool m_running = false;
     bool m_closeWhenStopped = false;

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ConsoleText.h"
+
+#include "CommandLine.h"
+
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+namespace {
+
+// A flood of lines is shown at most this often, so that laying it out
+// leaves the window time to answer.
+constexpr int ShowLinesEveryMs = 100;
+
+} // namespace
+
+ConsoleText::ConsoleText(QWidget *console)
+    : QPlainTextEdit(console)
+{
+    setReadOnly(true);
+    // A caret, so that arrow keys and a screen reader's reading reach every
+    // line, while nothing can be typed in.
+    setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    // Undo would keep every line ever shown.
+    setUndoRedoEnabled(false);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_showPause.setSingleShot(true);
+    m_showPause.setInterval(ShowLinesEveryMs);
+    connect(&m_showPause, &QTimer::timeout, this, [this] {
+        if (m_linesWaiting)
+            showLines();
+    });
+}
+
+void ConsoleText::begin(const QString &commandLine, const QString &note)
+{
+    m_lines = {};
+    clear();
+    m_shownAppended = 0;
+    m_shownAged = 0;
+    if (!commandLine.isEmpty()) {
+        m_lines.append(QStringLiteral("$ ") + commandLine, true);
+        m_lines.append(note, true);
+    }
+    m_commandShown = !commandLine.isEmpty();
+}
+
+void ConsoleText::addLine(const QString &line, bool stays)
+{
+    m_lines.append(line, stays);
+    // Laying text out in a window nobody sees would only slow SoX's start.
+    if (!window()->isVisible())
+        return;
+    if (m_showPause.isActive())
+        m_linesWaiting = true;
+    else
+        showLines();
+}
+
+void ConsoleText::stop()
+{
+    m_showPause.stop();
+    m_linesWaiting = false;
+}
+
+void ConsoleText::showLines()
+{
+    m_linesWaiting = false;
+    m_showPause.start();
+    const quint64 appended = m_lines.appended();
+    if (appended == m_shownAppended)
+        return;
+    // The lines to show, from the first of them on, as they are shown.
+    const auto shownAsFrom = [this](QStringList lines, quint64 first) {
+        if (first == 0 && m_commandShown && !lines.isEmpty())
+            lines.first() = CommandLine::shown(lines.first());
+        return lines.join(QLatin1Char('\n'));
+    };
+    if (m_lines.aged() == m_shownAged) {
+        // Nothing went since the last time: the new lines are the last ones.
+        const auto newLines = qsizetype(appended - m_shownAppended);
+        const auto &last = m_lines.last();
+        const qsizetype fromLast = qMin(newLines, qsizetype(last.size()));
+        QStringList lines = m_lines.first().mid(m_lines.first().size() - (newLines - fromLast));
+        lines.append(QStringList(last.cend() - fromLast, last.cend()));
+        appendPlainText(shownAsFrom(lines, m_shownAppended));
+    } else {
+        // Lines went: all after the first lines is shown afresh. The first
+        // lines stay where they are, and so does a view of them.
+        const auto firstShown = int(qMin<quint64>(m_shownAppended, ConsoleLines::FirstLines));
+        QTextCursor cursor(document());
+        if (firstShown > 0) {
+            const QTextBlock lastFirst = document()->findBlockByNumber(firstShown - 1);
+            cursor.setPosition(lastFirst.position() + lastFirst.length() - 1);
+        }
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        appendPlainText(shownAsFrom(m_lines.kept().mid(firstShown), firstShown));
+    }
+    m_shownAppended = appended;
+    m_shownAged = m_lines.aged();
+}
+
+void ConsoleText::resizeEvent(QResizeEvent *event)
+{
+    // A view that follows the last line keeps it whole as the window's other
+    // lines come and go.
+    QScrollBar *bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QPlainTextEdit::resizeEvent(event);
+    if (atEnd)
+        bar->setValue(bar->maximum());
+}
+
+QMimeData *ConsoleText::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(CommandLine::copied(textCursor().selection().toPlainText()));
+    return data;
+}
