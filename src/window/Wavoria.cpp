@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLocale>
+#include <QPixmap>
 #include <QTranslator>
 
 #include <clocale>
@@ -32,6 +34,17 @@ void useUtf8Codeset()
     if (plain && !utf8 && std::setlocale(LC_CTYPE, "C.UTF-8"))
         qputenv("LC_CTYPE", "C.UTF-8");
     std::setlocale(LC_CTYPE, "C");
+}
+
+// The icon drawn beforehand at a dock's size, which Qt scales down for a
+// title bar, read as PNG by name: drawing the SVG, or a reader guessing the
+// format, would load Qt's image plugins on every start.
+QIcon carriedIcon()
+{
+    QImageReader reader(QStringLiteral(":/icons/org.wavoria.wavoria.png"),
+                        QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 } // namespace
@@ -67,8 +80,7 @@ void Wavoria::Identify(TApplication &application)
     // The installed icon, which the desktop's theme may restyle, or the one
     // the program carries where it is not installed.
     QGuiApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("org.wavoria.wavoria"),
-                         QIcon(QStringLiteral(":/icons/org.wavoria.wavoria.svg"))));
+        QIcon::fromTheme(QStringLiteral("org.wavoria.wavoria"), carriedIcon()));
     // The form is laid out for Windows fonts; these are metric-compatible, so
     // every caption keeps the room the layout gives it.
     TFont::SetStandIn(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
