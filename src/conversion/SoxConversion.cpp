@@ -70,8 +70,11 @@ void SoxConversion::start()
         finish(Outcome::NoInputChosen);
         return;
     }
-    // Whoever asks: SoX writing over the file it reads destroys it.
-    if (const Platform::Sameness same = Platform::sameFile(m_request.input, m_request.output)) {
+    // Whoever asks: SoX writing over the file it reads destroys it. The
+    // output is resolved once, for this check and for the staging.
+    const QString output = Platform::resolvedPath(m_request.output);
+    if (const Platform::Sameness same =
+            Platform::sameResolvedFile(Platform::resolvedPath(m_request.input), output)) {
         m_result.sameContents = same.kind == Platform::Sameness::Kind::SameContents;
         finish(Outcome::OutputIsInput);
         return;
@@ -88,7 +91,7 @@ void SoxConversion::start()
 
     m_target =
         std::make_unique<StagedTarget>(m_request.output, Platform::fileStatus(m_input.get()));
-    if (!m_target->create()) {
+    if (!m_target->create(output)) {
         m_result.targetFault = m_target->fault();
         finish(m_target->refused() ? Outcome::TargetRefused : Outcome::OutputNotCreated);
         return;

@@ -43,7 +43,12 @@ StagedTarget::~StagedTarget()
 
 bool StagedTarget::create()
 {
-    m_final = Platform::resolvedPath(m_target);
+    return create(Platform::resolvedPath(m_target));
+}
+
+bool StagedTarget::create(const QString &resolvedTarget)
+{
+    m_final = resolvedTarget;
     m_folder = QFileInfo(m_final).path();
     m_name = QFileInfo(m_final).fileName();
     m_seen = Platform::fileStatus(m_final);

@@ -31,6 +31,8 @@ public:
     // Checks the target and makes the staging file; false, with fault(),
     // when the target is refused or nothing can be written.
     bool create();
+    // The same, for the target as Platform::resolvedPath has already given it.
+    bool create(const QString &resolvedTarget);
     // Whether create() refused the target itself rather than failed.
     bool refused() const { return m_refused; }
     QString stagingPath() const { return m_staging.filePath(); }

@@ -132,8 +132,11 @@ Sameness sameFile(const QString &first, const QString &second)
 {
     if (first == second)
         return {Sameness::Kind::OneFile};
-    const QString a = resolvedPath(first);
-    const QString b = resolvedPath(second);
+    return sameResolvedFile(resolvedPath(first), resolvedPath(second));
+}
+
+Sameness sameResolvedFile(const QString &a, const QString &b)
+{
     if (a == b)
         return {Sameness::Kind::OneFile};
     const FileStatus fileA = fileStatus(a);

@@ -41,5 +41,8 @@ struct Sameness {
     explicit operator bool() const { return kind != Kind::Different; }
 };
 Sameness sameFile(const QString &first, const QString &second);
+// The same, for paths a and b as resolvedPath has already given them, so
+// that a caller who needs them anyway resolves each only once.
+Sameness sameResolvedFile(const QString &a, const QString &b);
 
 } // namespace Platform
