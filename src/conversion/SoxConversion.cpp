@@ -1,30 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SoxConversion.h"
 
+#include "PhoneFile.h"
 #include "SoxCommand.h"
 #include "WavFormat.h"
 #include "platform/Platform.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
 
 namespace {
 
 constexpr int KillDelayMs = 3000;
-
-// SoX's rate change rounds the new length to the nearest sample; one either
-// way allows for a half it rounds the other way.
-constexpr quint64 RoundingFrames = 1;
-
-// The length SoX's rate change makes of a length, a half rounded up, in
-// integers so that no length is too long for it.
-quint64 resampled(quint64 frames, quint64 from, quint64 to)
-{
-    return frames / from * to + (frames % from * to * 2 + from) / (from * 2);
-}
 
 } // namespace
 
@@ -131,11 +120,7 @@ bool SoxConversion::readInput()
     m_result.inputCutShort = input.length == WavFormat::Length::PastEnd;
     m_inputFrames = input.frames;
     m_inputChannels = input.channels;
-    // SoX decodes every block to its end, so the result is judged by what it
-    // decodes, not by the fact chunk's count.
-    if (input.frames > 0 && input.sampleRate > 0)
-        m_result.expectedFrames =
-            resampled(input.frames, input.sampleRate, quint64(m_request.rate));
+    m_result.expectedFrames = PhoneFile::expectedFrames(input, m_request.rate);
     return true;
 }
 
@@ -190,52 +175,23 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
 
 bool SoxConversion::checkOutput()
 {
-    using Check = ConversionResult::OutputCheck;
     QFile staged;
     if (!m_target->openStaged(staged)) {
         m_result.targetFault = m_target->fault();
-        m_result.check = Check::Unreadable;
+        m_result.check = ConversionResult::OutputCheck::Unreadable;
         return false;
     }
     const WavFormat format = WavFormat::read(staged);
     m_result.outputChannels = format.channels;
     m_result.outputRate = format.sampleRate;
     m_result.frames = format.writtenFrames;
-    if (!format.isWav())
-        m_result.check = Check::NotWav;
-    else if (format.formatTag != WavFormat::ImaAdpcm || format.bitsPerSample != 4)
-        m_result.check = Check::NotImaAdpcm;
-    else if (format.channels != 1)
-        m_result.check = Check::Channels;
-    else if (format.sampleRate != quint32(m_request.rate))
-        m_result.check = Check::Rate;
-    else if (!format.complete) {
-        // SoX goes on when a write fails, and writes its header last, over
-        // the blocks already there: a drive that filled leaves a header
-        // longer than the file.
-        const QStorageInfo drive(m_target->stagingPath());
-        const quint64 missing =
-            format.declaredDataBytes - qMin(format.declaredDataBytes, format.dataBytes);
-        m_result.check =
-            drive.isValid() && quint64(qMax<qint64>(drive.bytesAvailable(), 0)) < missing
-                ? Check::NoRoom
-                : Check::ShorterThanHeader;
-    }
-    if (m_result.check != Check::Passed)
-        return false;
-    // A cut-off write or SoX stopped early leave a whole file that holds
-    // less than the input. SoX pads the last block and counts what it wrote
-    // in the fact chunk.
-    const quint64 written = format.writtenFrames;
+    // Without a length from the input's header, SoX's own count of it.
     quint64 &expected = m_result.expectedFrames;
     if (expected == 0 && m_inputFrames == 0)
         expected = m_reader.announcedFrames();
-    if ((expected > 0 || m_inputFrames > 0)
-        && (written + RoundingFrames < expected || written > expected + RoundingFrames)) {
-        m_result.check = Check::LengthDiffers;
-        return false;
-    }
-    return true;
+    m_result.check = PhoneFile::check(format, m_request.rate, expected > 0 || m_inputFrames > 0,
+                                      expected, m_target->stagingPath());
+    return m_result.check == ConversionResult::OutputCheck::Passed;
 }
 
 void SoxConversion::noteWarnings()
