@@ -87,7 +87,8 @@ void SoxConversion::start()
     }
     m_targetExisted = m_target->targetExisted();
 
-    // SoX says itself why a file it cannot read cannot be read, by its name.
+    // SoX reads the file that was checked, through its handle; only where no
+    // handle could be kept does it get the name.
     const QString input = m_input.isValid() ? Platform::handlePath(m_input.get()) : m_request.input;
     const QStringList arguments =
         SoxCommand::arguments(input, m_target->sinkPath(), m_request.rate, m_ignoreInputLength);
@@ -240,13 +241,12 @@ void SoxConversion::finish(Outcome outcome)
         m_target->discard();
     using Target = ConversionResult::Target;
     m_result.outcome = outcome;
-    if (succeeded(outcome))
+    // A name whose folder sync failed is the result's all the same, if
+    // perhaps not through a power cut.
+    if (succeeded(outcome) || m_result.targetFault.kind == TargetFault::Kind::NameNotSynced)
         m_result.target = m_targetExisted ? Target::Replaced : Target::Created;
     else if (m_result.targetFault.kind == TargetFault::Kind::RewriteInterrupted)
         m_result.target = Target::RecoveryFile;
-    // The result has the target's name, but may not keep it through a power cut.
-    else if (m_result.targetFault.kind == TargetFault::Kind::NameNotSynced)
-        m_result.target = m_targetExisted ? Target::Replaced : Target::Created;
     else if (outcome != Outcome::NoOutputChosen && m_targetExisted)
         m_result.target = Target::KeptAsItWas;
     else

@@ -41,11 +41,6 @@ StagedTarget::~StagedTarget()
     discard();
 }
 
-bool StagedTarget::create()
-{
-    return create(Platform::resolvedPath(m_target));
-}
-
 bool StagedTarget::create(const QString &resolvedTarget)
 {
     m_final = resolvedTarget;

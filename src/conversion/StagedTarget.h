@@ -28,10 +28,9 @@ public:
     StagedTarget(const StagedTarget &) = delete;
     StagedTarget &operator=(const StagedTarget &) = delete;
 
-    // Checks the target and makes the staging file; false, with fault(),
-    // when the target is refused or nothing can be written.
-    bool create();
-    // The same, for the target as Platform::resolvedPath has already given it.
+    // Checks the target, as Platform::resolvedPath gives it, and makes the
+    // staging file; false, with fault(), when the target is refused or
+    // nothing can be written.
     bool create(const QString &resolvedTarget);
     // Whether create() refused the target itself rather than failed.
     bool refused() const { return m_refused; }

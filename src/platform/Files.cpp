@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <string>
@@ -168,6 +169,19 @@ bool copyAttributes(const QString &from, int to)
 bool syncFile(int fd)
 {
     return ::fsync(fd) == 0;
+}
+
+void removeFilesIn(int folder)
+{
+    DIR *entries = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!entries)
+        return;
+    // The copy of the handle shares its place in the folder with the handle.
+    ::rewinddir(entries);
+    while (const dirent *entry = ::readdir(entries))
+        if (entry->d_type != DT_DIR)
+            ::unlinkat(folder, entry->d_name, 0);
+    ::closedir(entries);
 }
 
 bool inMemory(const QString &folder)

@@ -48,6 +48,9 @@ bool setGroup(int fd, uint group);
 bool copyAttributes(const QString &from, int to);
 // Writes an open file's contents to the disk; false, with errno, when it cannot.
 bool syncFile(int fd);
+// Removes every entry but subfolders from an open folder of the program's
+// own, whose contents no one else can change.
+void removeFilesIn(int folder);
 // Whether a folder's files are held in memory only, and gone after a power cut.
 bool inMemory(const QString &folder);
 

@@ -63,19 +63,6 @@ Contents contentsOf(int folder, const Sweep &sweep)
     return found;
 }
 
-void removeFiles(int folder)
-{
-    DIR *entries = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    if (!entries)
-        return;
-    // The copy of the handle shares its place in the folder with the handle.
-    ::rewinddir(entries);
-    while (const dirent *entry = ::readdir(entries))
-        if (entry->d_type != DT_DIR)
-            ::unlinkat(folder, entry->d_name, 0);
-    ::closedir(entries);
-}
-
 // The folders swept in this run of the program, by device and inode.
 class SweptFolders {
 public:
@@ -147,7 +134,7 @@ void removeAbandoned(const QString &parent, const Sweep &sweep)
         if (!contents.onlyOurs || contents.holdsInput
             || (contents.recovery && !Recovery::finish(folder.get(), sweep.held)))
             continue;
-        removeFiles(folder.get());
+        removeFilesIn(folder.get());
         if (::unlinkat(parentFd, entry->d_name, AT_REMOVEDIR) == 0)
             removed = true;
     }

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -161,13 +160,7 @@ bool PrivateFolder::removeFolder()
     bool removed = false;
     // No one else can put anything here: what it holds is ours.
     if (!m_kept && !path.isEmpty()) {
-        if (DIR *entries = ::fdopendir(::fcntl(m_folder.get(), F_DUPFD_CLOEXEC, 0))) {
-            ::rewinddir(entries);
-            while (const dirent *entry = ::readdir(entries))
-                if (entry->d_type != DT_DIR)
-                    ::unlinkat(m_folder.get(), entry->d_name, 0);
-            ::closedir(entries);
-        }
+        Platform::removeFilesIn(m_folder.get());
         removed = ::rmdir(QFile::encodeName(path).constData()) == 0;
     }
     m_file.reset();
