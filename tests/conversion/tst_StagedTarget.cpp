@@ -633,6 +633,14 @@ const std::vector<TargetRow> &targetRows()
                  QCOMPARE(contents(s.path), Before + QByteArray((4 << 20) - Before.size(), '\0'));
                  QCOMPARE(status(s.path).st_blocks, s.before.st_blocks);
              }},
+        // Its result waits in the cache, on another drive, which the kernel
+        // copies from by sendfile where copy_file_range refuses to cross.
+        {.name = "a file on its own ext4 drive in a folder we may not write, its result in "
+                 "the cache on another drive",
+         .asNobody = true,
+         .drive = Drive::Ext4,
+         .arrange = [](Scene &s) { ownedByNobody(s, 0644); },
+         .check = writtenInPlace},
         // Its result waits in the cache, on another drive, so that the
         // rewrite cannot share the result's blocks and must take new ones.
         {.name = "a file on btrfs in a folder we may not write, longer than the result, with room "
