@@ -12,8 +12,10 @@ namespace {
 
 constexpr quint32 UnknownSize = 0xFFFFFFFF;
 
-// The header is read in pieces this large: a file of millions of empty
+// The header is read in pieces that start at a page, which holds a usual
+// header whole, and double up to a megabyte: a file of millions of empty
 // chunks costs a read a megabyte, not two a chunk.
+constexpr qint64 FirstPieceBytes = 4096;
 constexpr qint64 PieceBytes = 1 << 20;
 
 // A chunk's name as the number its four bytes make, compared once a chunk.
@@ -51,7 +53,8 @@ public:
     {
         if (offset < m_start || offset + size > m_start + m_buffer.size()) {
             // No more than the device holds: a small file costs a small buffer.
-            const qint64 piece = qMin(PieceBytes, qMax(size, m_deviceSize - offset));
+            const qint64 piece = qMin(m_piece, qMax(size, m_deviceSize - offset));
+            m_piece = qMin(m_piece * 2, PieceBytes);
             m_start = offset;
             m_buffer.resize(piece);
             const qint64 got = m_device.seek(offset) ? m_device.read(m_buffer.data(), piece) : -1;
@@ -66,6 +69,7 @@ private:
     const qint64 m_deviceSize;
     QByteArray m_buffer;
     qint64 m_start = 0;
+    qint64 m_piece = FirstPieceBytes;
 };
 
 // SoX's decoders take a block's samples as far as its bytes go: IMA ADPCM
