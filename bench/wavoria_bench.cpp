@@ -348,7 +348,7 @@ void runSox(const QString &sox, const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     // As the conversion runs SoX.
-    process.setProcessEnvironment(SoxCommand::environment());
+    SoxCommand::setEnvironment(process);
     process.start(sox, arguments, QIODevice::ReadOnly);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)

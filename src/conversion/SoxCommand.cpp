@@ -44,11 +44,14 @@ QString findSox(const QString &startDirectory)
     return found;
 }
 
-QProcessEnvironment environment()
+void setEnvironment(QProcess &process)
 {
+    // Without SOX_OPTS, SoX inherits the environment as it is, with no copy.
+    if (!qEnvironmentVariableIsSet(SoxOptions))
+        return;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QString::fromLatin1(SoxOptions));
-    return environment;
+    process.setProcessEnvironment(environment);
 }
 
 QStringList arguments(const QString &input, const QString &output, int rate, bool ignoreInputLength)

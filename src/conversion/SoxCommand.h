@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QProcessEnvironment>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +14,8 @@ namespace SoxCommand {
 // as it is and the sox found is there.
 QString findSox(const QString &startDirectory);
 
-// The program's environment without what would change SoX's options.
-QProcessEnvironment environment();
+// Gives SoX the program's environment without what would change its options.
+void setEnvironment(QProcess &process);
 
 // With ignoreInputLength, SoX reads the input to its end whatever length its
 // header gives.

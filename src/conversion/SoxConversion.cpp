@@ -25,7 +25,7 @@ SoxConversion::SoxConversion(Request request, QObject *parent)
     m_result.output = m_request.output;
     m_result.rate = m_request.rate;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.setProcessEnvironment(SoxCommand::environment());
+    SoxCommand::setEnvironment(m_process);
 
     connect(&m_process, &QProcess::started, this, &SoxConversion::soxStarted);
     connect(&m_process, &QProcess::readyRead, this, [this] { m_reader.feed(m_process.readAll()); });
