@@ -59,15 +59,14 @@ void SoxConversion::start()
         finish(Outcome::NoInputChosen);
         return;
     }
-    // Whoever asks: SoX writing over the file it reads destroys it. The
-    // output is resolved once, for this check and for the staging.
-    const QString output = Platform::resolvedPath(m_request.output);
-    if (const Platform::Sameness same =
-            Platform::sameResolvedFile(Platform::resolvedPath(m_request.input), output)) {
-        m_result.sameContents = same.kind == Platform::Sameness::Kind::SameContents;
+    // Whoever asks: SoX writing over the file it reads destroys it.
+    resolvePaths();
+    if (*m_sameness) {
+        m_result.sameContents = m_sameness->kind == Platform::Sameness::Kind::SameContents;
         finish(Outcome::OutputIsInput);
         return;
     }
+    const QString &output = m_resolvedOutput;
     const QString sox = SoxCommand::findSox(m_request.startDirectory);
     if (sox.isEmpty()) {
         m_result.startDirectory = m_request.startDirectory;
@@ -98,6 +97,26 @@ void SoxConversion::start()
     Platform::prepareChild(m_process, {m_target->sinkHandle(), m_input.get()});
     emit started(SoxCommand::shellCommand(sox, arguments), m_target->targetPath());
     m_process.start(sox, arguments, QIODevice::ReadOnly);
+}
+
+bool SoxConversion::outputIsInput()
+{
+    if (m_request.input == m_request.output)
+        return true;
+    if (m_request.input.isEmpty() || m_request.output.isEmpty())
+        return false;
+    resolvePaths();
+    return bool(*m_sameness);
+}
+
+void SoxConversion::resolvePaths()
+{
+    // The output is resolved once, for this check and for the staging.
+    if (m_sameness)
+        return;
+    m_resolvedOutput = Platform::resolvedPath(m_request.output);
+    m_sameness =
+        Platform::sameResolvedFile(Platform::resolvedPath(m_request.input), m_resolvedOutput);
 }
 
 bool SoxConversion::readInput()

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 
 // One run of SoX that turns a sound file into a one-channel IMA ADPCM WAV file
 // for the phone, and how it ended. SoX writes into a staged file that becomes
@@ -33,6 +34,9 @@ public:
     explicit SoxConversion(Request request, QObject *parent = nullptr);
     ~SoxConversion() override;
 
+    // Whether SoX would write over the file it reads: the same text, or two
+    // names of one file. Each path is resolved once, for this and the run.
+    bool outputIsInput();
     // Starts SoX; every run ends in exactly one finished(), always from the
     // event loop, never before start() returns.
     void start();
@@ -56,6 +60,7 @@ signals:
     void finished(const ConversionResult &result);
 
 private:
+    void resolvePaths();
     // False when the input is refused and the run has finished.
     bool readInput();
     void processError(QProcess::ProcessError error);
@@ -69,6 +74,8 @@ private:
 
     Request m_request;
     ConversionResult m_result;
+    std::optional<Platform::Sameness> m_sameness;
+    QString m_resolvedOutput;
     // The input as it was checked, which SoX reads by this handle: a file
     // put in its place meanwhile is never read.
     Platform::Handle m_input;

@@ -120,11 +120,16 @@ bool TForm1::WarnAndEmptyOutputIfInput()
     // refused as well: SoX writing over its own input destroys it.
     if (!Platform::sameFile(Edit2->text(), Edit1->text()))
         return false;
+    WarnAndEmptyOutput();
+    return true;
+}
+
+void TForm1::WarnAndEmptyOutput()
+{
     Application()->MessageBox(QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"
                                              "Bitte andere Datei für \"Output\" auswählen!"));
     Edit2->clear();
     AnnounceField(Edit2);
-    return true;
 }
 
 void TForm1::Button1Click()
@@ -138,11 +143,15 @@ void TForm1::Button1Click()
     if (!Platform::setCurrentDirectory(StartDir))
         qCInfo(lcConversion, "the start directory %s cannot be made current: %s",
                qPrintable(StartDir), qPrintable(Platform::lastErrorText()));
-    if (WarnAndEmptyOutputIfInput())
-        return;
     const int rate = RadioButton1->isChecked() ? 8000 : 16000;
-
-    m_conversion = new SoxConversion({StartDir, Edit1->text(), Edit2->text(), rate}, this);
+    auto *conversion = new SoxConversion({StartDir, Edit1->text(), Edit2->text(), rate}, this);
+    // The conversion resolves each path once, for this check and for its run.
+    if (conversion->outputIsInput()) {
+        delete conversion;
+        WarnAndEmptyOutput();
+        return;
+    }
+    m_conversion = conversion;
     // Until SoX runs there are only the checks; the console waits for it.
     m_commandLine.clear();
     m_target.clear();

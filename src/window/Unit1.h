@@ -46,6 +46,7 @@ private:
     // When the output would be the input, shows the warning, empties the
     // Output field and says true.
     bool WarnAndEmptyOutputIfInput();
+    void WarnAndEmptyOutput();
     // Tells screen readers what a path field holds now, by its label's name.
     void AnnounceField(const TEdit *field);
     void ConversionFinished(const ConversionResult &result);
