@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -394,15 +395,18 @@ void settle(const QString &output)
 
 struct ConvertRun {
     // Wall times: the whole run, from the click until finished, and its parts
-    // before SoX starts and after it ends.
+    // before SoX starts, after it ends until the window has the result, and
+    // the window showing the result until finished.
     double totalMs;
     double toSoxStartMs;
     double afterSoxEndMs;
+    double endingShownMs;
     double longestGapMs;
     // The program's CPU time, all its threads, over the same parts, and from
     // finished until it has idled after the run.
     double cpuBeforeSoxMs;
     double cpuAfterSoxMs;
+    double cpuEndingShownMs;
     double cpuAfterFinishedMs;
     // What the window's thread spent while SoX ran: reading SoX's output and
     // showing its progress, as nothing else runs there meanwhile.
@@ -421,6 +425,29 @@ struct ConvertWatch {
     bool written = false;
 };
 
+// Calls back as the window is enabled again, the first thing it does with a
+// run's result.
+class EnabledAgain : public QObject {
+public:
+    EnabledAgain(QWidget *window, std::function<void()> callback)
+        : m_window(window)
+        , m_callback(std::move(callback))
+    {
+        m_window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::EnabledChange && m_window->isEnabled())
+            m_callback();
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_callback;
+};
+
 // One whole run, from the click until the conversion has finished, with the
 // target renamed into place.
 ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
@@ -429,9 +456,11 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
     QElapsedTimer clock;
     qint64 soxStarted = -1;
     qint64 soxEnded = -1;
+    qint64 resultTaken = -1;
     qint64 finished = -1;
     double cpuSoxStarted = 0;
     double cpuSoxEnded = 0;
+    double cpuResultTaken = 0;
     double cpuFinished = 0;
     double windowSoxStarted = 0;
     double windowSoxEnded = 0;
@@ -454,6 +483,10 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
 
     const Written writtenBefore = watch.written ? written() : Written{};
     const double soxCpuBefore = childrenCpuMs();
+    const EnabledAgain taken(Form1, [&] {
+        resultTaken = clock.nsecsElapsed();
+        cpuResultTaken = processCpuMs();
+    });
     const double cpuClicked = processCpuMs();
     clock.start();
     Form1->Button1Click();
@@ -489,7 +522,7 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
     const QString messages = console ? console->text() : QString();
     if (!SoxConversion::succeeded(outcome))
         fail(QStringLiteral("Convert failed:\n%1").arg(messages));
-    if (soxStarted < 0 || soxEnded < 0)
+    if (soxStarted < 0 || soxEnded < 0 || resultTaken < soxEnded)
         fail(QStringLiteral("the conversion did not report SoX's start and end"));
     requireOutput(output, QStringLiteral("Convert"), messages);
     // The console says how the run ended just after this; the user closes it
@@ -503,10 +536,12 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
     settle(output);
     return {milliseconds(finished),
             milliseconds(soxStarted),
-            milliseconds(finished - soxEnded),
+            milliseconds(resultTaken - soxEnded),
+            milliseconds(finished - resultTaken),
             milliseconds(longestGap),
             cpuSoxStarted - cpuClicked,
-            cpuFinished - cpuSoxEnded,
+            cpuResultTaken - cpuSoxEnded,
+            cpuFinished - cpuResultTaken,
             processCpuMs() - cpuFinished,
             windowSoxEnded - windowSoxStarted,
             progressUpdates,
@@ -638,9 +673,10 @@ void benchConversions(const QString &sox)
         return sums;
     };
     std::printf("\nTime Convert spends outside SoX: from the click until SoX has started, and "
-                "from its\nend until finished; medians [ranges] of the same runs\n");
-    std::printf("%-7s %5s %-22s %-22s %-22s %s\n", "wall", "Hz", "before SoX ms", "after SoX ms",
-                "outside SoX ms", "aim");
+                "from its\nend until the window has the result, its file in place; then the "
+                "window showing the\nresult until finished; medians [ranges] of the same runs\n");
+    std::printf("%-7s %5s %-22s %-22s %-22s %-15s %s\n", "wall", "Hz", "before SoX ms",
+                "after SoX ms", "outside SoX ms", "aim", "ending shown ms");
     for (const Row &row : rows) {
         const std::vector<double> sums = outside(column(row, &ConvertRun::toSoxStartMs),
                                                  column(row, &ConvertRun::afterSoxEndMs));
@@ -649,10 +685,10 @@ void benchConversions(const QString &sox)
                     spread(column(row, &ConvertRun::afterSoxEndMs), 2, 22).constData(),
                     spread(sums, 2, 22).constData());
         printAim(median(sums), row.input->outsideWallAimMs, "%.1f ms");
-        std::printf("\n");
+        std::printf("  %s\n", spread(column(row, &ConvertRun::endingShownMs), 2).constData());
     }
-    std::printf("%-7s %5s %-22s %-22s %-22s %-8s %s\n", "CPU", "Hz", "before SoX ms",
-                "after SoX ms", "outside SoX ms", "aim", "finished to idle ms");
+    std::printf("%-7s %5s %-22s %-22s %-22s %-15s %-22s %s\n", "CPU", "Hz", "before SoX ms",
+                "after SoX ms", "outside SoX ms", "aim", "ending shown ms", "finished to idle ms");
     for (const Row &row : rows) {
         const std::vector<double> sums = outside(column(row, &ConvertRun::cpuBeforeSoxMs),
                                                  column(row, &ConvertRun::cpuAfterSoxMs));
@@ -661,7 +697,9 @@ void benchConversions(const QString &sox)
                     spread(column(row, &ConvertRun::cpuAfterSoxMs), 2, 22).constData(),
                     spread(sums, 2, 22).constData());
         printAim(median(sums), row.input->outsideCpuAimMs, "%.0f ms");
-        std::printf("  %s\n", spread(column(row, &ConvertRun::cpuAfterFinishedMs), 2).constData());
+        std::printf("  %s %s\n",
+                    spread(column(row, &ConvertRun::cpuEndingShownMs), 2, 22).constData(),
+                    spread(column(row, &ConvertRun::cpuAfterFinishedMs), 2).constData());
     }
     std::printf("  (CPU: the program's, all its threads; finished to idle: the run's ending "
                 "shown, the\n  console closed, then %d ms without work to do)\n",
