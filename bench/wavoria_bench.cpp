@@ -490,6 +490,11 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
     const double cpuClicked = processCpuMs();
     clock.start();
     Form1->Button1Click();
+    // Where SoX's process is executed before QProcess::start() returns, its
+    // start is told within the click, before anything here can hear it.
+    const qint64 clickHandled = clock.nsecsElapsed();
+    const double cpuClickHandled = processCpuMs();
+    const double windowClickHandled = windowCpuMs();
     const QList<SoxConversion *> conversions = Form1->findChildren<SoxConversion *>();
     if (conversions.size() != 1 || !Form1->Converting())
         fail(QStringLiteral("Convert started no conversion"));
@@ -514,6 +519,11 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
                      });
     loop.exec();
     ticker.stop();
+    if (soxStarted < 0 && soxEnded >= 0) {
+        soxStarted = clickHandled;
+        cpuSoxStarted = cpuClickHandled;
+        windowSoxStarted = windowClickHandled;
+    }
     longestGap = std::max(longestGap, finished - lastTick);
     const double soxCpu = childrenCpuMs() - soxCpuBefore;
     const Written writtenByRun = watch.written ? written() - writtenBefore : Written{};

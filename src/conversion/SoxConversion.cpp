@@ -97,6 +97,10 @@ void SoxConversion::start()
     Platform::prepareChild(m_process, {m_target->sinkHandle(), m_input.get()});
     emit started(SoxCommand::shellCommand(sox, arguments), m_target->targetPath());
     m_process.start(sox, arguments, QIODevice::ReadOnly);
+    // Where the child is executed before start() returns, as with vfork, its
+    // start is told now rather than after whatever the event loop has queued.
+    if (m_process.state() == QProcess::Starting)
+        m_process.waitForStarted(0);
 }
 
 bool SoxConversion::outputIsInput()

@@ -161,7 +161,10 @@ void TForm1::Button1Click()
                 m_commandLine = commandLine;
                 m_target = target;
             });
-    connect(m_conversion, &SoxConversion::soxStarted, this, &TForm1::RunConsole);
+    // Made ready once the window is back in its event loop, SoX already
+    // running; whatever SoX prints first makes it ready itself.
+    connect(m_conversion, &SoxConversion::soxStarted, this, &TForm1::RunConsole,
+            Qt::QueuedConnection);
     connect(m_conversion, &SoxConversion::outputLine, this,
             [this](const QString &line, bool warning) { RunConsole()->addLine(line, warning); });
     connect(m_conversion, &SoxConversion::progress, this,
