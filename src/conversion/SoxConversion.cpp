@@ -8,7 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -40,7 +40,7 @@ SoxConversion::~SoxConversion()
     // A replace under way is let finish: the target is then the old file or
     // the new one, never half of either.
     if (m_replacing)
-        m_replacing->wait();
+        m_replaceDone.acquire();
     if (m_process.state() != QProcess::NotRunning) {
         m_process.disconnect(this);
         m_process.kill();
@@ -241,18 +241,27 @@ void SoxConversion::replaceTarget()
     // Flushing the file and its folder to the disk can take a large part of a
     // second on a slow card; the window goes on painting meanwhile. Nothing
     // else touches the staged target until the thread has ended.
-    m_replacing.reset(QThread::create([this] { m_replaced = m_target->replaceTarget(); }));
-    connect(m_replacing.get(), &QThread::finished, this, [this] {
-        if (!m_replaced) {
-            m_result.targetFault = m_target->fault();
-            finish(Outcome::NotReplaced);
-        } else {
-            const bool warned =
-                m_result.clipStage != ConversionResult::ClipStage::None || m_result.inputCutShort;
-            finish(warned ? Outcome::ConvertedWithWarnings : Outcome::Converted);
-        }
+    // A thread of the pool, kept from one run to the next soon after it, not
+    // a new one each time.
+    m_replacing = true;
+    QThreadPool::globalInstance()->start([this] {
+        const bool replaced = m_target->replaceTarget();
+        QMetaObject::invokeMethod(
+            this, [this, replaced] { replaceEnded(replaced); }, Qt::QueuedConnection);
+        m_replaceDone.release();
     });
-    m_replacing->start();
+}
+
+void SoxConversion::replaceEnded(bool replaced)
+{
+    if (!replaced) {
+        m_result.targetFault = m_target->fault();
+        finish(Outcome::NotReplaced);
+        return;
+    }
+    const bool warned =
+        m_result.clipStage != ConversionResult::ClipStage::None || m_result.inputCutShort;
+    finish(warned ? Outcome::ConvertedWithWarnings : Outcome::Converted);
 }
 
 void SoxConversion::finish(Outcome outcome)

@@ -7,8 +7,8 @@
 
 #include <QObject>
 #include <QProcess>
+#include <QSemaphore>
 #include <QString>
-#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -70,6 +70,7 @@ private:
     bool checkOutput();
     void noteWarnings();
     void replaceTarget();
+    void replaceEnded(bool replaced);
     void finish(Outcome outcome);
 
     Request m_request;
@@ -82,8 +83,10 @@ private:
     QProcess m_process;
     SoxOutputReader m_reader;
     std::unique_ptr<StagedTarget> m_target;
-    std::unique_ptr<QThread> m_replacing;
-    bool m_replaced = false;
+    // Set once the replace has begun; released as it has ended, after which
+    // nothing on its thread touches this object.
+    bool m_replacing = false;
+    QSemaphore m_replaceDone;
     bool m_targetExisted = false;
     // What the input holds, as far as its header tells: samples per channel
     // and channels, 0 when it does not tell.
