@@ -44,6 +44,7 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -609,6 +610,33 @@ void printAim(double value, double aim, const char *format)
     }
 }
 
+// What no Convert can do without: putting a file of the size on the disk,
+// then its new name, as the program does with SoX's file and SoX alone does
+// not. The bytes are written first and not counted; SoX writes them in both.
+double durableRenameMs(const QString &folder, qint64 bytes)
+{
+    const QByteArray from = QFile::encodeName(folder + QStringLiteral("/flush.tmp"));
+    const QByteArray to = QFile::encodeName(folder + QStringLiteral("/flush.wav"));
+    const QByteArray contents(bytes, 'x');
+    const int directory = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    const int file = ::open(from.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (directory < 0 || file < 0 || ::write(file, contents.constData(), contents.size()) != bytes)
+        fail(QStringLiteral("cannot write %1: %2")
+                 .arg(QFile::decodeName(from), QString::fromLocal8Bit(strerror(errno))));
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = ::fsync(file) == 0 && ::rename(from.constData(), to.constData()) == 0
+                      && ::fsync(directory) == 0;
+    const double elapsed = milliseconds(clock.nsecsElapsed());
+    ::close(file);
+    ::close(directory);
+    ::unlink(to.constData());
+    if (!done)
+        fail(QStringLiteral("cannot flush %1: %2")
+                 .arg(QFile::decodeName(to), QString::fromLocal8Bit(strerror(errno))));
+    return elapsed;
+}
+
 void benchConversions(const QString &sox)
 {
     const QTemporaryDir directory;
@@ -628,6 +656,7 @@ void benchConversions(const QString &sox)
     struct Row {
         const Input *input;
         std::vector<ConvertRun> runs;
+        std::vector<double> flushMs;
     };
     std::vector<Row> rows;
     for (const Input &input : Inputs) {
@@ -644,7 +673,9 @@ void benchConversions(const QString &sox)
         // in every other pair.
         timeConvert(convertOutput);
         timeSox(sox, path, soxOutput, input.rate);
-        Row row{&input, {}};
+        Row row{&input, {}, {}};
+        // IMA ADPCM keeps four bits a sample.
+        const qint64 outputBytes = qint64(input.seconds) * input.rate / 2;
         std::vector<double> convert, bare, ratios, normalised;
         for (int i = 0; i < input.pairs; ++i) {
             SoxRun alone{};
@@ -654,6 +685,7 @@ void benchConversions(const QString &sox)
             if (i % 2 == 0)
                 alone = timeSox(sox, path, soxOutput, input.rate);
             row.runs.push_back(run);
+            row.flushMs.push_back(durableRenameMs(directory.path(), outputBytes));
             convert.push_back(run.totalMs);
             bare.push_back(alone.totalMs);
             ratios.push_back(run.totalMs / alone.totalMs);
@@ -685,8 +717,8 @@ void benchConversions(const QString &sox)
     std::printf("\nTime Convert spends outside SoX: from the click until SoX has started, and "
                 "from its\nend until the window has the result, its file in place; then the "
                 "window showing the\nresult until finished; medians [ranges] of the same runs\n");
-    std::printf("%-7s %5s %-22s %-22s %-22s %-15s %s\n", "wall", "Hz", "before SoX ms",
-                "after SoX ms", "outside SoX ms", "aim", "ending shown ms");
+    std::printf("%-7s %5s %-22s %-22s %-22s %-15s %-22s %s\n", "wall", "Hz", "before SoX ms",
+                "after SoX ms", "outside SoX ms", "aim", "ending shown ms", "flush floor ms");
     for (const Row &row : rows) {
         const std::vector<double> sums = outside(column(row, &ConvertRun::toSoxStartMs),
                                                  column(row, &ConvertRun::afterSoxEndMs));
@@ -695,7 +727,8 @@ void benchConversions(const QString &sox)
                     spread(column(row, &ConvertRun::afterSoxEndMs), 2, 22).constData(),
                     spread(sums, 2, 22).constData());
         printAim(median(sums), row.input->outsideWallAimMs, "%.1f ms");
-        std::printf("  %s\n", spread(column(row, &ConvertRun::endingShownMs), 2).constData());
+        std::printf("  %s %s\n", spread(column(row, &ConvertRun::endingShownMs), 2, 22).constData(),
+                    spread(row.flushMs, 2).constData());
     }
     std::printf("%-7s %5s %-22s %-22s %-22s %-15s %-22s %s\n", "CPU", "Hz", "before SoX ms",
                 "after SoX ms", "outside SoX ms", "aim", "ending shown ms", "finished to idle ms");
@@ -711,8 +744,10 @@ void benchConversions(const QString &sox)
                     spread(column(row, &ConvertRun::cpuEndingShownMs), 2, 22).constData(),
                     spread(column(row, &ConvertRun::cpuAfterFinishedMs), 2).constData());
     }
-    std::printf("  (CPU: the program's, all its threads; finished to idle: the run's ending "
-                "shown, the\n  console closed, then %d ms without work to do)\n",
+    std::printf("  (flush floor: a file of the output's size flushed to the disk, renamed, and "
+                "the\n  rename flushed, as Convert must and SoX alone does not; CPU: the "
+                "program's, all its\n  threads; finished to idle: the run's ending shown, the "
+                "console closed, then %d ms\n  without work to do)\n",
                 SettleMs);
 
     std::printf("\nThe window's CPU while SoX runs: reading its output and showing its progress; "
