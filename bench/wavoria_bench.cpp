@@ -1220,6 +1220,80 @@ void benchHeader()
 
 } // namespace
 
+// -- Many Converts in one process ------------------------------------------------
+
+constexpr int SoakRuns = 1000;
+constexpr int SoakReports = 4;
+constexpr int SoakWarmUp = 20;
+// Every so many runs, one SoX cannot read, whose ending stays in view.
+constexpr int SoakFailEvery = 10;
+
+// Runs Convert again and again, now and then on a file SoX cannot read, and
+// reports what the process holds: its memory, open files and threads, and
+// what is left beside the output. All must stay flat.
+void benchSoak(const QString &sox)
+{
+    const QTemporaryDir directory;
+    if (!directory.isValid())
+        fail(QStringLiteral("no temporary directory: %1").arg(directory.errorString()));
+    const QString input = directory.filePath(QStringLiteral("in.wav"));
+    const QString unreadable = directory.filePath(QStringLiteral("not-a-sound.wav"));
+    const QString output = directory.filePath(QStringLiteral("convert.wav"));
+    makeInput(sox, input, 1);
+    QFile text(unreadable);
+    if (!text.open(QIODevice::WriteOnly) || text.write("not a sound\n") < 0 || !text.flush())
+        fail(QStringLiteral("cannot write %1").arg(unreadable));
+    text.close();
+    chooseThroughDialog(&TForm1::Edit2Click, output);
+
+    const auto runOnce = [&](int i) {
+        const bool failing = i % SoakFailEvery == SoakFailEvery - 1;
+        Form1->Edit1->setText(failing ? unreadable : input);
+        QEventLoop loop;
+        Form1->Button1Click();
+        const QList<SoxConversion *> conversions = Form1->findChildren<SoxConversion *>();
+        if (conversions.size() != 1)
+            fail(QStringLiteral("Convert started no conversion"));
+        SoxConversion::Outcome outcome = SoxConversion::Outcome::Failed;
+        QObject::connect(conversions.constFirst(), &SoxConversion::finished, &loop,
+                         [&](const ConversionResult &result) {
+                             outcome = result.outcome;
+                             loop.quit();
+                         });
+        loop.exec();
+        if (SoxConversion::succeeded(outcome) == failing)
+            fail(QStringLiteral("run %1 ended unexpectedly").arg(i));
+        settle(output);
+    };
+    const auto report = [&](int runs) {
+        const int openFiles =
+            int(QDir(QStringLiteral("/proc/self/fd"))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                    .size());
+        const QStringList left =
+            QDir(directory.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        std::printf("  %6d %10lld %10d %8lld %6lld\n", runs,
+                    ChildReport::procField("/proc/self/status", "VmRSS:"), openFiles,
+                    ChildReport::procField("/proc/self/status", "Threads:"),
+                    qint64(left.size()) - 2);
+        std::fflush(stdout);
+    };
+    std::printf("\nMany Converts in one process of a 1 s input, every %dth on a file SoX cannot "
+                "read:\nwhat the process holds after each stretch, and what is left beside the "
+                "output\n",
+                SoakFailEvery);
+    std::printf("  %6s %10s %10s %8s %6s\n", "runs", "RSS kB", "open files", "threads", "left");
+    for (int i = 0; i < SoakWarmUp; ++i)
+        runOnce(i);
+    report(0);
+    for (int i = 1; i <= SoakRuns; ++i) {
+        runOnce(i);
+        if (i % (SoakRuns / SoakReports) == 0)
+            report(i);
+    }
+}
+
 int main(int argc, char *argv[])
 {
     // Runs without a display; a platform given explicitly is kept. The
@@ -1244,8 +1318,10 @@ int main(int argc, char *argv[])
     const bool flood = part("flood");
     const bool folder = part("folder");
     const bool inPlace = part("inplace");
-    if (!startup && !header && !convert && !flood && !folder && !inPlace) {
-        std::fprintf(stderr, "usage: %s [startup | header | convert | flood | folder | inplace]\n",
+    const bool soak = part("soak");
+    if (!startup && !header && !convert && !flood && !folder && !inPlace && !soak) {
+        std::fprintf(stderr,
+                     "usage: %s [startup | header | convert | flood | folder | inplace | soak]\n",
                      argv[0]);
         return EXIT_FAILURE;
     }
@@ -1258,7 +1334,7 @@ int main(int argc, char *argv[])
         benchStartup();
     if (header)
         benchHeader();
-    if (!convert && !flood && !folder && !inPlace)
+    if (!convert && !flood && !folder && !inPlace && !soak)
         return EXIT_SUCCESS;
 
     application.CreateForm(Form1);
@@ -1274,5 +1350,7 @@ int main(int argc, char *argv[])
         benchCrowdedFolder(sox);
     if (inPlace)
         benchWritten(sox);
+    if (soak)
+        benchSoak(sox);
     return EXIT_SUCCESS;
 }
