@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QLocale>
 #include <QPixmap>
@@ -38,14 +39,50 @@ void useUtf8Codeset()
 
 // The icon drawn beforehand at a dock's size, which Qt scales down for a
 // title bar, read as PNG by name: drawing the SVG, or a reader guessing the
-// format, would load Qt's image plugins on every start.
-QIcon carriedIcon()
-{
-    QImageReader reader(QStringLiteral(":/icons/org.wavoria.wavoria.png"),
-                        QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(reader.read()));
-}
+// format, would load Qt's image plugins on every start. It is decoded when
+// first drawn: the theme's icon is used instead where installed, and a
+// window system that names the program by its desktop file draws it never.
+class CarriedIconEngine : public QIconEngine {
+public:
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        decoded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return decoded().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return decoded().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return decoded().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return decoded().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("CarriedIconEngine"); }
+    QIconEngine *clone() const override { return new CarriedIconEngine(*this); }
+
+private:
+    const QIcon &decoded()
+    {
+        if (m_icon.isNull()) {
+            QImageReader reader(QStringLiteral(":/icons/org.wavoria.wavoria.png"),
+                                QByteArrayLiteral("png"));
+            reader.setAutoDetectImageFormat(false);
+            m_icon = QIcon(QPixmap::fromImage(reader.read()));
+        }
+        return m_icon;
+    }
+
+    QIcon m_icon;
+};
 
 } // namespace
 
@@ -80,7 +117,7 @@ void Wavoria::Identify(TApplication &application)
     // The installed icon, which the desktop's theme may restyle, or the one
     // the program carries where it is not installed.
     QGuiApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("org.wavoria.wavoria"), carriedIcon()));
+        QIcon::fromTheme(QStringLiteral("org.wavoria.wavoria"), QIcon(new CarriedIconEngine)));
     // The form is laid out for Windows fonts; these are metric-compatible, so
     // every caption keeps the room the layout gives it.
     TFont::SetStandIn(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
