@@ -164,6 +164,8 @@ void selectRate(int rate)
 // its window's first expose and of its memory after a second of idling.
 int programChild(int argc, char *argv[])
 {
+    if (!Wavoria::PrepareStart())
+        return 1;
     TApplication application(argc, argv);
     try {
         application.Initialize();

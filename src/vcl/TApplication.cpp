@@ -82,9 +82,14 @@ void TApplication::Initialize()
 
 void TApplication::LoadTranslations(const QString &folder)
 {
+    // The names are picked out by hand: a name filter would compile a regular
+    // expression on every start.
     QStringList catalogues;
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*_*.qm")}, QDir::Files);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
     for (const QString &file : files) {
+        if (!file.endsWith(QLatin1String(".qm"), Qt::CaseInsensitive)
+            || !file.contains(QLatin1Char('_')))
+            continue;
         const QString catalogue = file.section(QLatin1Char('_'), 0, 0);
         if (!catalogues.contains(catalogue))
             catalogues << catalogue;

@@ -35,10 +35,12 @@ bool TLabel::event(QEvent *event)
 {
     const bool handled = QLabel::event(event);
     // Sized when shown rather than when polished: polishing can come before the
-    // form description has set the text.
+    // form description has set the text. A font that changes while the label
+    // is hidden is not measured: the form description sets a family and a
+    // height in turn, and each would load a font that is never drawn.
     if (event->type() == QEvent::FontChange)
         TFont::UseStandIn(this);
-    if (event->type() == QEvent::Show || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::Show || (event->type() == QEvent::FontChange && isVisible()))
         resize(sizeHint());
     return handled;
 }

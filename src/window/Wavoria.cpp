@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QLocale>
 #include <QPixmap>
@@ -36,16 +37,58 @@ void useUtf8Codeset()
     std::setlocale(LC_CTYPE, "C");
 }
 
-// The icon drawn beforehand at a dock's size, which Qt scales down for a
-// title bar, read as PNG by name: drawing the SVG, or a reader guessing the
-// format, would load Qt's image plugins on every start.
-QIcon carriedIcon()
-{
-    QImageReader reader(QStringLiteral(":/icons/org.wavoria.wavoria.png"),
-                        QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(reader.read()));
-}
+// The installed icon, which the desktop's theme may restyle, or else the one
+// the program carries: drawn beforehand at a dock's size, which Qt scales
+// down for a title bar, and read as PNG by name, since drawing the SVG, or a
+// reader guessing the format, would load Qt's image plugins. Both are looked
+// for when the icon is first drawn: a window system that names the program by
+// its desktop file never draws it.
+class WindowIconEngine : public QIconEngine {
+public:
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        resolved().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return resolved().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().availableSizes(mode, state);
+    }
+    // The theme's name, for window systems that take the icon by name.
+    QString iconName() override { return resolved().name(); }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("WindowIconEngine"); }
+    QIconEngine *clone() const override { return new WindowIconEngine(*this); }
+
+private:
+    const QIcon &resolved()
+    {
+        if (m_icon.isNull()) {
+            m_icon = QIcon::fromTheme(QStringLiteral("org.wavoria.wavoria"));
+            if (m_icon.isNull() || m_icon.availableSizes().isEmpty()) {
+                QImageReader reader(QStringLiteral(":/icons/org.wavoria.wavoria.png"),
+                                    QByteArrayLiteral("png"));
+                reader.setAutoDetectImageFormat(false);
+                m_icon = QIcon(QPixmap::fromImage(reader.read()));
+            }
+        }
+        return m_icon;
+    }
+
+    QIcon m_icon;
+};
 
 } // namespace
 
@@ -77,10 +120,7 @@ void Wavoria::Identify(TApplication &application)
     // window to the installed entry.
     QCoreApplication::setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.wavoria.wavoria"));
-    // The installed icon, which the desktop's theme may restyle, or the one
-    // the program carries where it is not installed.
-    QGuiApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("org.wavoria.wavoria"), carriedIcon()));
+    QGuiApplication::setWindowIcon(QIcon(new WindowIconEngine));
     // The form is laid out for Windows fonts; these are metric-compatible, so
     // every caption keeps the room the layout gives it.
     TFont::SetStandIn(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
