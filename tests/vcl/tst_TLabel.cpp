@@ -36,6 +36,9 @@ void TestTLabel::sizedToTextInItsFont()
     auto *label = new TLabel(&window);
     label->setText(QStringLiteral("Wavoria für Siemens CX65"));
     label->move(19, 7);
+    // A face whose bold is wider: the default one may be a fixed-width font,
+    // where a bold caption takes the same room.
+    label->setFont(QFont(QStringLiteral("Liberation Sans")));
     label->setFontHeight(-11);
     if (shownFirst)
         QVERIFY(showWindow(window));
