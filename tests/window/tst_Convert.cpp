@@ -896,8 +896,10 @@ void TestConvert::lastLineStaysInView()
     ConsoleWindow console(&form);
     console.begin(QStringLiteral("/usr/bin/sox -V in.wav out.wav"), QStringLiteral("out.wav"));
     QVERIFY(showWindow(console));
+    SoxOutputReader::Lines lines;
     for (int number = 1; number <= 60; ++number)
-        console.addLine(QStringLiteral("sox INFO: line %1").arg(number), false);
+        lines.append({QStringLiteral("sox INFO: line %1").arg(number), false});
+    console.addLines(lines);
     console.setProgress(40, QStringLiteral("In:40.00% 00:00:01.00 [00:00:01.50] Out:16.0k Clip:0"));
     const auto *text = console.findChild<QPlainTextEdit *>();
     QTRY_COMPARE(text->document()->lastBlock().text(), QStringLiteral("sox INFO: line 60"));
