@@ -24,6 +24,34 @@ bool isSpace(QChar c)
     return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
 }
 
+// Words are compared in place, without a call for each: every line of a
+// flood is looked at this way.
+template <qsizetype N> bool startsWith(QStringView text, const char (&word)[N])
+{
+    constexpr qsizetype Size = N - 1;
+    if (text.size() < Size)
+        return false;
+    for (qsizetype i = 0; i < Size; ++i)
+        if (text[i].unicode() != uchar(word[i]))
+            return false;
+    return true;
+}
+
+template <qsizetype N> bool is(QStringView text, const char (&word)[N])
+{
+    return text.size() == N - 1 && startsWith(text, word);
+}
+
+// Where the word begins, from the given place on; -1 where it does not.
+template <qsizetype N> qsizetype find(QStringView text, const char (&word)[N], qsizetype from = 0)
+{
+    const QLatin1Char first(word[0]);
+    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1))
+        if (startsWith(text.sliced(at), word))
+            return at;
+    return -1;
+}
+
 bool isDigitOrPoint(QChar c)
 {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
@@ -96,7 +124,11 @@ void SoxOutputReader::lineEnded(const char *begin, const char *stop, bool newlin
 
 void SoxOutputReader::endLine(QByteArrayView bytes, bool cut, bool newline)
 {
-    QString text = QString::fromLocal8Bit(bytes).trimmed();
+    // The bytes' white space goes before the line is decoded; only at a
+    // character beyond ASCII is there more to look for.
+    QString text = QString::fromLocal8Bit(bytes.trimmed());
+    if (!text.isEmpty() && (text.front().unicode() >= 0x80 || text.back().unicode() >= 0x80))
+        text = std::move(text).trimmed();
     if (cut)
         text += QChar(0x2026);
     if (newline || !text.isEmpty())
@@ -109,7 +141,7 @@ void SoxOutputReader::take(const QString &text, bool endOfLine)
     // message it prints meanwhile continues that line: what follows the
     // clip count is a line of its own. "In:62.0% 00:00:03.97 [00:00:02.43]
     // Out:31.7k [======|======]        Clip:0    ".
-    if (text.startsWith(QLatin1String("In:"))) {
+    if (startsWith(text, "In:")) {
         const QStringView line(text);
         qsizetype at = 3;
         while (at < line.size() && isSpace(line.at(at)))
@@ -117,7 +149,7 @@ void SoxOutputReader::take(const QString &text, bool endOfLine)
         const qsizetype digits = at;
         while (at < line.size() && isDigitOrPoint(line.at(at)))
             ++at;
-        const qsizetype clip = line.indexOf(QLatin1String("Clip:"), at);
+        const qsizetype clip = find(line, "Clip:", at);
         if (at > digits && at < line.size() && line.at(at) == QLatin1Char('%') && clip > at) {
             qsizetype ends = clip + 5;
             while (ends < line.size() && !isSpace(line.at(ends)))
@@ -162,20 +194,20 @@ void SoxOutputReader::takeLine(const QString &text)
     // file name in a later line cannot pass for a message.
     static const QRegularExpression version(QStringLiteral("^(.+):\\s+SoX v\\S+$"));
     bool warning = false;
-    if (text.startsWith(QLatin1String("Output File"))) {
+    if (startsWith(text, "Output File")) {
         m_inOutputHeader = true;
-    } else if (m_inOutputHeader && text.startsWith(QLatin1String("Duration"))) {
+    } else if (m_inOutputHeader && startsWith(text, "Duration")) {
         if (const QRegularExpressionMatch match = duration.match(text); match.hasMatch()) {
             m_announcedFrames = match.captured(1).toULongLong();
             m_inOutputHeader = false;
         }
-    } else if (text == QLatin1String("Aborted.")) {
+    } else if (is(text, "Aborted.")) {
         m_aborted = true;
     } else if (const std::optional<Message> said = message(text)) {
         if (!takeMessage(*said))
             return;
-        warning = said->level == QLatin1String("WARN") || said->level == QLatin1String("FAIL");
-    } else if (m_name.isEmpty() && text.contains(QLatin1String("SoX v"))) {
+        warning = is(said->level, "WARN") || is(said->level, "FAIL");
+    } else if (m_name.isEmpty() && find(text, "SoX v") >= 0) {
         if (const QRegularExpressionMatch match = version.match(text); match.hasMatch())
             m_name = match.captured(1);
     }
@@ -189,8 +221,7 @@ std::optional<SoxOutputReader::Message> SoxOutputReader::message(QStringView lin
     // "/usr/bin/sox WARN rate: rate clipped 5 samples; decrease volume?".
     constexpr qsizetype LevelSize = 4;
     const auto isLevel = [](QStringView word) {
-        return word == QLatin1String("FAIL") || word == QLatin1String("WARN")
-               || word == QLatin1String("INFO") || word == QLatin1String("DBUG");
+        return is(word, "FAIL") || is(word, "WARN") || is(word, "INFO") || is(word, "DBUG");
     };
     qsizetype at = m_name.size();
     if (m_name.isEmpty()) {
@@ -210,7 +241,7 @@ std::optional<SoxOutputReader::Message> SoxOutputReader::message(QStringView lin
     Message said{line.mid(at + 1, LevelSize), {}, line.mid(at + LevelSize + 2)};
     if (!isLevel(said.level))
         return {};
-    const qsizetype colon = said.text.indexOf(QLatin1String(": "));
+    const qsizetype colon = find(said.text, ": ");
     if (colon <= 0 || said.text.first(colon).contains(QLatin1Char(' ')))
         return {};
     said.source = said.text.first(colon);
@@ -226,8 +257,8 @@ bool SoxOutputReader::takeMessage(const Message &said)
     static const QRegularExpression effectClipped(QStringLiteral("^(\\S+) clipped (\\d+) samples"));
     static const QRegularExpression fileClipped(
         QStringLiteral("' (input|output) clipped (\\d+) samples$"));
-    const bool fromSox = said.source == QLatin1String("sox");
-    if (said.level == QLatin1String("INFO") && fromSox) {
+    const bool fromSox = is(said.source, "sox");
+    if (is(said.level, "INFO") && fromSox) {
         if (!m_ignoredOverwrite.isEmpty() && said.text.startsWith(QLatin1String("Overwriting"))
             && said.text == QStringLiteral("Overwriting `%1'").arg(m_ignoredOverwrite))
             return false;
@@ -235,10 +266,10 @@ bool SoxOutputReader::takeMessage(const Message &said)
             if (const QRegularExpressionMatch match = matchIn(chain, said.text); match.hasMatch())
                 m_chain.insert(match.captured(1),
                                {match.captured(2).toLongLong(), match.captured(3).toInt()});
-    } else if (said.level == QLatin1String("FAIL")) {
+    } else if (is(said.level, "FAIL")) {
         if (m_failure == ConversionResult::SoxReason::None)
             takeFailure(said);
-    } else if (said.level == QLatin1String("WARN")) {
+    } else if (is(said.level, "WARN")) {
         if (said.text.contains(QLatin1String(" clipped "))) {
             QRegularExpressionMatch match = matchIn(effectClipped, said.text);
             if (!(match.hasMatch() && match.capturedView(1) == said.source))
