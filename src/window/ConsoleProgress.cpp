@@ -12,8 +12,44 @@ constexpr int PaintEveryMs = 500;
 
 } // namespace
 
+// Holds the progress line and lays it out itself. A label asks its window to
+// lay out everything again whenever its text changes; SoX's line keeps its
+// width, and only a new height is passed on.
+class ConsoleProgress::LineArea : public QWidget {
+public:
+    explicit LineArea(QWidget *console)
+        : QWidget(console)
+        , m_line(new QLabel(this))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QLabel *line() const { return m_line; }
+
+    void setText(const QString &text)
+    {
+        m_line->setText(text);
+        if (heightForWidth(width()) != height())
+            updateGeometry();
+    }
+
+    QSize sizeHint() const override { return m_line->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_line->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return m_line->heightForWidth(width); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_line->setGeometry(rect()); }
+
+private:
+    QLabel *m_line;
+};
+
 ConsoleProgress::ConsoleProgress(QWidget *console)
-    : m_line(new QLabel(console))
+    : m_lineArea(new LineArea(console))
+    , m_line(m_lineArea->line())
     , m_bar(new QProgressBar(console))
 {
     m_line->setWordWrap(true);
@@ -25,6 +61,11 @@ ConsoleProgress::ConsoleProgress(QWidget *console)
     QObject::connect(&m_pause, &QTimer::timeout, m_bar, [this] { paint(); });
 }
 
+QWidget *ConsoleProgress::lineArea() const
+{
+    return m_lineArea;
+}
+
 void ConsoleProgress::begin(const QString &name)
 {
     m_percent = 0;
@@ -32,7 +73,7 @@ void ConsoleProgress::begin(const QString &name)
     m_bar->setValue(0);
     m_bar->show();
     m_line->clear();
-    m_line->hide();
+    m_lineArea->hide();
     m_bar->setAccessibleName(name);
 }
 
@@ -47,8 +88,8 @@ void ConsoleProgress::set(int percent, const QString &line)
 void ConsoleProgress::paint()
 {
     if (m_line->text() != m_text) {
-        m_line->setText(m_text);
-        m_line->setVisible(!m_text.isEmpty());
+        m_lineArea->setText(m_text);
+        m_lineArea->setVisible(!m_text.isEmpty());
     }
     // The bar repaints at once on every new value; it is painted with the
     // window's next paint instead.

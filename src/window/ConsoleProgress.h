@@ -16,6 +16,8 @@ public:
     explicit ConsoleProgress(QWidget *console);
 
     QLabel *line() const { return m_line; }
+    // What the console lays out for the line, the line inside it.
+    QWidget *lineArea() const;
     QProgressBar *bar() const { return m_bar; }
 
     // A run has begun: the bar is back at nothing and in view, and a screen
@@ -27,6 +29,9 @@ public:
     void stop();
 
 private:
+    class LineArea;
+
+    LineArea *m_lineArea;
     QLabel *m_line;
     QProgressBar *m_bar;
     QTimer m_pause;

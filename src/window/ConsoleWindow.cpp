@@ -69,7 +69,7 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     buttons->addWidget(m_button);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text, 1);
-    layout->addWidget(m_progress.line());
+    layout->addWidget(m_progress.lineArea());
     layout->addWidget(m_outcome);
     layout->addLayout(buttons);
 
