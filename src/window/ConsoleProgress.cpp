@@ -30,8 +30,12 @@ public:
 
     void setText(const QString &text)
     {
+        // Laying the line out to learn its height costs more than painting
+        // it; SoX's new line differs only in its digits, which are as wide
+        // as each other, and then wraps as the one before did.
+        const bool sameShape = sameButDigits(text, m_line->text());
         m_line->setText(text);
-        if (heightForWidth(width()) != height())
+        if (!sameShape && heightForWidth(width()) != height())
             updateGeometry();
     }
 
@@ -44,6 +48,16 @@ protected:
     void resizeEvent(QResizeEvent *) override { m_line->setGeometry(rect()); }
 
 private:
+    static bool sameButDigits(const QString &one, const QString &other)
+    {
+        if (one.size() != other.size())
+            return false;
+        for (qsizetype i = 0; i < one.size(); ++i)
+            if (one[i] != other[i] && !(one[i].isDigit() && other[i].isDigit()))
+                return false;
+        return true;
+    }
+
     QLabel *m_line;
 };
 
