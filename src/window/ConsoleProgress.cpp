@@ -9,6 +9,9 @@ namespace {
 // Often enough to be seen moving; each value shown costs about a millisecond
 // of layout and painting, and SoX gives a dozen values a second.
 constexpr int PaintEveryMs = 500;
+// A value due to be painted waits this much longer for SoX's next, which
+// paints it, before a timer of its own wakes the window to paint it.
+constexpr int WaitForNextMs = 150;
 
 } // namespace
 
@@ -71,7 +74,6 @@ ConsoleProgress::ConsoleProgress(QWidget *console)
     // The run's progress is where the keyboard lands while SoX runs.
     m_bar->setFocusPolicy(Qt::TabFocus);
     m_pause.setSingleShot(true);
-    m_pause.setInterval(PaintEveryMs);
     QObject::connect(&m_pause, &QTimer::timeout, m_bar, [this] { paint(); });
 }
 
@@ -82,6 +84,7 @@ QWidget *ConsoleProgress::lineArea() const
 
 void ConsoleProgress::begin(const QString &name)
 {
+    m_painted.invalidate();
     m_percent = 0;
     m_text.clear();
     m_bar->setValue(0);
@@ -95,12 +98,22 @@ void ConsoleProgress::set(int percent, const QString &line)
 {
     m_percent = percent;
     m_text = line;
-    if (m_bar->window()->isVisible() && !m_pause.isActive())
-        m_pause.start();
+    if (!m_bar->window()->isVisible())
+        return;
+    // Each wake-up costs the window time of its own: a value is painted
+    // when it comes and its turn has come, and the timer paints only one
+    // that SoX does not follow soon.
+    const qint64 since = m_painted.isValid() ? m_painted.elapsed() : PaintEveryMs;
+    if (since >= PaintEveryMs)
+        paint();
+    else if (!m_pause.isActive())
+        m_pause.start(int(PaintEveryMs - since) + WaitForNextMs);
 }
 
 void ConsoleProgress::paint()
 {
+    m_pause.stop();
+    m_painted.start();
     if (m_line->text() != m_text) {
         m_lineArea->setText(m_text);
         m_lineArea->setVisible(!m_text.isEmpty());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 class QLabel;
@@ -35,6 +36,7 @@ private:
     QLabel *m_line;
     QProgressBar *m_bar;
     QTimer m_pause;
+    QElapsedTimer m_painted;
     int m_percent = 0;
     QString m_text;
 };
