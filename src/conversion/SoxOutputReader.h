@@ -66,10 +66,11 @@ public:
     QString failureText() const { return m_failureText; }
 
 signals:
-    // The lines a piece ended, in their order; none when it ended none.
+    // The lines a piece ended, in their order: once for the piece, if it
+    // ended any.
     void lines(const SoxOutputReader::Lines &lines);
     // How far SoX had got by the last progress line a piece ended, and that
-    // line; none when it ended none.
+    // line: once for the piece, if it ended any.
     void progress(int percent, const QString &line);
 
 private:
