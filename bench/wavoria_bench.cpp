@@ -414,11 +414,31 @@ struct ConvertRun {
     // What the window's thread spent while SoX ran: reading SoX's output and
     // showing its progress, as nothing else runs there meanwhile.
     double windowCpuWhileSoxMs;
+    // Of that, the console's showing itself, once in a long run: from the
+    // last progress before it shows to the first after it has painted.
+    double windowCpuShowingMs;
     int progressUpdates;
     // SoX's own CPU time, user and system.
     double soxCpuMs;
     // Counted only when asked for: what the program and SoX wrote.
     Written written;
+};
+
+// Notes the window's CPU time as the console shows, and that it has painted
+// since.
+class ShowWatch : public QObject {
+public:
+    double shownCpuMs = -1;
+    bool painted = false;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && shownCpuMs < 0)
+            shownCpuMs = windowCpuMs();
+        else if (event->type() == QEvent::Paint && shownCpuMs >= 0)
+            painted = true;
+        return false;
+    }
 };
 
 struct ConvertWatch {
@@ -468,6 +488,11 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
     double windowSoxStarted = 0;
     double windowSoxEnded = 0;
     int progressUpdates = 0;
+    double windowBeforeShown = 0;
+    double windowShowing = 0;
+    ShowWatch shown;
+    if (ConsoleWindow *console = Form1->Console())
+        console->installEventFilter(&shown);
     SoxConversion::Outcome outcome = SoxConversion::Outcome::Failed;
 
     // Every tick measures the time since the one before, or since the click.
@@ -498,6 +523,7 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
     const qint64 clickHandled = clock.nsecsElapsed();
     const double cpuClickHandled = processCpuMs();
     const double windowClickHandled = windowCpuMs();
+    windowBeforeShown = windowClickHandled;
     const QList<SoxConversion *> conversions = Form1->findChildren<SoxConversion *>();
     if (conversions.size() != 1 || !Form1->Converting())
         fail(QStringLiteral("Convert started no conversion"));
@@ -506,8 +532,15 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
         soxStarted = clock.nsecsElapsed();
         cpuSoxStarted = processCpuMs();
         windowSoxStarted = windowCpuMs();
+        windowBeforeShown = windowSoxStarted;
     });
-    QObject::connect(conversion, &SoxConversion::progress, &loop, [&] { ++progressUpdates; });
+    QObject::connect(conversion, &SoxConversion::progress, &loop, [&] {
+        ++progressUpdates;
+        if (shown.shownCpuMs < 0)
+            windowBeforeShown = windowCpuMs();
+        else if (shown.painted && windowShowing == 0)
+            windowShowing = windowCpuMs() - windowBeforeShown;
+    });
     QObject::connect(conversion, &SoxConversion::soxEnded, &loop, [&] {
         soxEnded = clock.nsecsElapsed();
         cpuSoxEnded = processCpuMs();
@@ -557,6 +590,7 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
             cpuFinished - cpuResultTaken,
             processCpuMs() - cpuFinished,
             windowSoxEnded - windowSoxStarted,
+            windowShowing,
             progressUpdates,
             soxCpu,
             writtenByRun};
@@ -767,6 +801,19 @@ void benchConversions(const QString &sox)
                     spread(window, 2, 24).constData(), spread(updates, 0, 18).constData(),
                     spread(perUpdate, 3, 18).constData());
         printAim(median(window), row.input->windowCpuAimMs, "%.0f ms");
+        std::printf("\n");
+    }
+    std::printf("Of it, the console's showing itself, once in a run that lasts (from the last "
+                "progress\nbefore it shows to the first after it has painted), and the rest\n");
+    std::printf("%-7s %5s %-24s %-24s %s\n", "input", "Hz", "showing ms", "rest ms", "aim");
+    for (const Row &row : rows) {
+        const std::vector<double> showing = column(row, &ConvertRun::windowCpuShowingMs);
+        std::vector<double> rest;
+        for (const ConvertRun &run : row.runs)
+            rest.push_back(run.windowCpuWhileSoxMs - run.windowCpuShowingMs);
+        std::printf("%-7s %5d %s %s", row.input->label, row.input->rate,
+                    spread(showing, 2, 24).constData(), spread(rest, 2, 24).constData());
+        printAim(median(rest), row.input->windowCpuAimMs, "%.0f ms");
         std::printf("\n");
     }
     std::fflush(stdout);

@@ -31,7 +31,7 @@ SoxConversion::SoxConversion(Request request, QObject *parent)
     connect(&m_process, &QProcess::readyRead, this, [this] { m_reader.feed(m_process.readAll()); });
     connect(&m_process, &QProcess::finished, this, &SoxConversion::processFinished);
     connect(&m_process, &QProcess::errorOccurred, this, &SoxConversion::processError);
-    connect(&m_reader, &SoxOutputReader::line, this, &SoxConversion::outputLine);
+    connect(&m_reader, &SoxOutputReader::lines, this, &SoxConversion::outputLines);
     connect(&m_reader, &SoxOutputReader::progress, this, &SoxConversion::progress);
 }
 

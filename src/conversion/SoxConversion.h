@@ -51,8 +51,8 @@ public:
 signals:
     // The command as it runs, and the file its result becomes once it checks out.
     void started(const QString &commandLine, const QString &target);
-    // A warning is one of SoX's warnings or failures.
-    void outputLine(const QString &line, bool warning);
+    // What SoX printed, a piece at a time.
+    void outputLines(const SoxOutputReader::Lines &lines);
     void progress(int percent, const QString &line);
     // SoX's process has begun, and has ended: the times around them are ours.
     void soxStarted();

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -17,28 +18,83 @@ QRegularExpressionMatch matchIn(const QRegularExpression &pattern, QStringView t
 #endif
 }
 
+// The white space of SoX's lines, as a pattern's \s matches it.
+bool isSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+}
+
+// Words are compared in place, without a call for each: every line of a
+// flood is looked at this way.
+template <qsizetype N> bool startsWith(QStringView text, const char (&word)[N])
+{
+    constexpr qsizetype Size = N - 1;
+    if (text.size() < Size)
+        return false;
+    for (qsizetype i = 0; i < Size; ++i)
+        if (text[i].unicode() != uchar(word[i]))
+            return false;
+    return true;
+}
+
+template <qsizetype N> bool is(QStringView text, const char (&word)[N])
+{
+    return text.size() == N - 1 && startsWith(text, word);
+}
+
+// Where the word begins, from the given place on; -1 where it does not.
+template <qsizetype N> qsizetype find(QStringView text, const char (&word)[N], qsizetype from = 0)
+{
+    const QLatin1Char first(word[0]);
+    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1))
+        if (startsWith(text.sliced(at), word))
+            return at;
+    return -1;
+}
+
+bool isDigitOrPoint(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+}
+
 } // namespace
 
 void SoxOutputReader::feed(const QByteArray &bytes)
 {
-    // Each byte is looked at once, whether SoX ends its lines often or never.
+    // Each byte is looked at at most twice, once for each end of line,
+    // whether SoX ends its lines often or never.
     const char *const end = bytes.constEnd();
     const char *begin = bytes.constBegin();
-    for (;;) {
-        const char *const stop =
-            std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
-        append(begin, stop - begin);
-        if (stop == end)
-            return;
-        endLine(*stop == '\n');
+    const auto next = [end](const char *from, char c) {
+        const void *found = std::memchr(from, c, size_t(end - from));
+        return found ? static_cast<const char *>(found) : end;
+    };
+    const char *newline = next(begin, '\n');
+    const char *carriageReturn = next(begin, '\r');
+    while (begin != end) {
+        if (newline < begin)
+            newline = next(begin, '\n');
+        if (carriageReturn < begin)
+            carriageReturn = next(begin, '\r');
+        const char *const stop = std::min(newline, carriageReturn);
+        if (stop == end) {
+            append(begin, end - begin);
+            break;
+        }
+        lineEnded(begin, stop, stop == newline);
         begin = stop + 1;
     }
+    passOn();
 }
 
 void SoxOutputReader::finish()
 {
-    if (!m_pending.isEmpty() || m_pendingCut)
-        endLine(true);
+    if (!m_pending.isEmpty() || m_pendingCut) {
+        endLine(m_pending, m_pendingCut, true);
+        m_pending.clear();
+        m_pendingCut = false;
+    }
+    passOn();
 }
 
 void SoxOutputReader::append(const char *bytes, qsizetype size)
@@ -51,14 +107,30 @@ void SoxOutputReader::append(const char *bytes, qsizetype size)
     m_pending.append(bytes, size);
 }
 
-void SoxOutputReader::endLine(bool newline)
+void SoxOutputReader::lineEnded(const char *begin, const char *stop, bool newline)
 {
-    QString text = QString::fromLocal8Bit(m_pending).trimmed();
-    if (m_pendingCut)
-        text += QChar(0x2026);
+    // A line that came whole in this piece is read where it is.
+    if (m_pending.isEmpty() && !m_pendingCut) {
+        const qsizetype size = stop - begin;
+        endLine(QByteArrayView(begin, std::min(size, MaxLineBytes)), size > MaxLineBytes, newline);
+        return;
+    }
+    append(begin, stop - begin);
+    endLine(m_pending, m_pendingCut, newline);
     // Keeps the buffer for the next line.
     m_pending.truncate(0);
     m_pendingCut = false;
+}
+
+void SoxOutputReader::endLine(QByteArrayView bytes, bool cut, bool newline)
+{
+    // The bytes' white space goes before the line is decoded; only at a
+    // character beyond ASCII is there more to look for.
+    QString text = QString::fromLocal8Bit(bytes.trimmed());
+    if (!text.isEmpty() && (text.front().unicode() >= 0x80 || text.back().unicode() >= 0x80))
+        text = std::move(text).trimmed();
+    if (cut)
+        text += QChar(0x2026);
     if (newline || !text.isEmpty())
         take(text, newline);
 }
@@ -67,19 +139,52 @@ void SoxOutputReader::take(const QString &text, bool endOfLine)
 {
     // SoX redraws its progress line in place after a carriage return, and a
     // message it prints meanwhile continues that line: what follows the
-    // clip count is a line of its own.
-    static const QRegularExpression progressLine(
-        QStringLiteral("^(In:\\s*([0-9.]+)%.*?Clip:\\S*)\\s*(.*)$"));
-    if (text.startsWith(QLatin1String("In:"))) {
-        if (const QRegularExpressionMatch match = progressLine.match(text); match.hasMatch()) {
-            emit progress(qBound(0, int(match.captured(2).toDouble()), 100), match.captured(1));
-            if (const QString message = match.captured(3); !message.isEmpty())
-                takeLine(message);
+    // clip count is a line of its own. "In:62.0% 00:00:03.97 [00:00:02.43]
+    // Out:31.7k [======|======]        Clip:0    ".
+    if (startsWith(text, "In:")) {
+        const QStringView line(text);
+        qsizetype at = 3;
+        while (at < line.size() && isSpace(line.at(at)))
+            ++at;
+        const qsizetype digits = at;
+        while (at < line.size() && isDigitOrPoint(line.at(at)))
+            ++at;
+        const qsizetype clip = find(line, "Clip:", at);
+        if (at > digits && at < line.size() && line.at(at) == QLatin1Char('%') && clip > at) {
+            qsizetype ends = clip + 5;
+            while (ends < line.size() && !isSpace(line.at(ends)))
+                ++ends;
+            m_progressLine = line.first(ends).toString();
+            qsizetype message = ends;
+            while (message < line.size() && isSpace(line.at(message)))
+                ++message;
+            if (message < line.size())
+                takeLine(line.mid(message).toString());
             return;
         }
     }
     if (endOfLine || !text.isEmpty())
         takeLine(text);
+}
+
+void SoxOutputReader::passOn()
+{
+    if (!m_lines.isEmpty()) {
+        emit lines(m_lines);
+        m_lines.clear();
+    }
+    if (!m_progressLine.isEmpty()) {
+        // Only the last value counts, and it is read only now.
+        qsizetype at = 3;
+        while (isSpace(m_progressLine.at(at)))
+            ++at;
+        qsizetype digits = at;
+        while (m_progressLine.at(digits) != QLatin1Char('%'))
+            ++digits;
+        const double percent = QStringView(m_progressLine).sliced(at, digits - at).toDouble();
+        emit progress(qBound(0, int(percent), 100), m_progressLine);
+        m_progressLine.clear();
+    }
 }
 
 void SoxOutputReader::takeLine(const QString &text)
@@ -89,24 +194,24 @@ void SoxOutputReader::takeLine(const QString &text)
     // file name in a later line cannot pass for a message.
     static const QRegularExpression version(QStringLiteral("^(.+):\\s+SoX v\\S+$"));
     bool warning = false;
-    if (text.startsWith(QLatin1String("Output File"))) {
+    if (startsWith(text, "Output File")) {
         m_inOutputHeader = true;
-    } else if (m_inOutputHeader && text.startsWith(QLatin1String("Duration"))) {
+    } else if (m_inOutputHeader && startsWith(text, "Duration")) {
         if (const QRegularExpressionMatch match = duration.match(text); match.hasMatch()) {
             m_announcedFrames = match.captured(1).toULongLong();
             m_inOutputHeader = false;
         }
-    } else if (text == QLatin1String("Aborted.")) {
+    } else if (is(text, "Aborted.")) {
         m_aborted = true;
     } else if (const std::optional<Message> said = message(text)) {
         if (!takeMessage(*said))
             return;
-        warning = said->level == QLatin1String("WARN") || said->level == QLatin1String("FAIL");
-    } else if (m_name.isEmpty()) {
+        warning = is(said->level, "WARN") || is(said->level, "FAIL");
+    } else if (m_name.isEmpty() && find(text, "SoX v") >= 0) {
         if (const QRegularExpressionMatch match = version.match(text); match.hasMatch())
             m_name = match.captured(1);
     }
-    emit line(text, warning);
+    m_lines.append({text, warning});
 }
 
 std::optional<SoxOutputReader::Message> SoxOutputReader::message(QStringView line) const
@@ -114,21 +219,29 @@ std::optional<SoxOutputReader::Message> SoxOutputReader::message(QStringView lin
     // SoX begins a message with the name it was started by, whatever path
     // that is, then its level and the part of SoX that speaks:
     // "/usr/bin/sox WARN rate: rate clipped 5 samples; decrease volume?".
-    static const QRegularExpression level(QStringLiteral(" (?:FAIL|WARN|INFO|DBUG) "));
-    qsizetype at = m_name.size();
-    if (m_name.isEmpty())
-        at = matchIn(level, line).capturedStart();
-    else if (!line.startsWith(m_name))
-        return {};
     constexpr qsizetype LevelSize = 4;
+    const auto isLevel = [](QStringView word) {
+        return is(word, "FAIL") || is(word, "WARN") || is(word, "INFO") || is(word, "DBUG");
+    };
+    qsizetype at = m_name.size();
+    if (m_name.isEmpty()) {
+        // Until SoX has said its name, the first level between spaces tells.
+        at = line.indexOf(QLatin1Char(' '));
+        while (at >= 0
+               && !(line.size() > at + LevelSize + 1
+                    && line.at(at + LevelSize + 1) == QLatin1Char(' ')
+                    && isLevel(line.sliced(at + 1, LevelSize))))
+            at = line.indexOf(QLatin1Char(' '), at + 1);
+    } else if (!line.startsWith(m_name)) {
+        return {};
+    }
     if (at <= 0 || line.size() < at + LevelSize + 2 || line.at(at) != QLatin1Char(' ')
         || line.at(at + LevelSize + 1) != QLatin1Char(' '))
         return {};
     Message said{line.mid(at + 1, LevelSize), {}, line.mid(at + LevelSize + 2)};
-    if (said.level != QLatin1String("FAIL") && said.level != QLatin1String("WARN")
-        && said.level != QLatin1String("INFO") && said.level != QLatin1String("DBUG"))
+    if (!isLevel(said.level))
         return {};
-    const qsizetype colon = said.text.indexOf(QLatin1String(": "));
+    const qsizetype colon = find(said.text, ": ");
     if (colon <= 0 || said.text.first(colon).contains(QLatin1Char(' ')))
         return {};
     said.source = said.text.first(colon);
@@ -144,8 +257,8 @@ bool SoxOutputReader::takeMessage(const Message &said)
     static const QRegularExpression effectClipped(QStringLiteral("^(\\S+) clipped (\\d+) samples"));
     static const QRegularExpression fileClipped(
         QStringLiteral("' (input|output) clipped (\\d+) samples$"));
-    const bool fromSox = said.source == QLatin1String("sox");
-    if (said.level == QLatin1String("INFO") && fromSox) {
+    const bool fromSox = is(said.source, "sox");
+    if (is(said.level, "INFO") && fromSox) {
         if (!m_ignoredOverwrite.isEmpty() && said.text.startsWith(QLatin1String("Overwriting"))
             && said.text == QStringLiteral("Overwriting `%1'").arg(m_ignoredOverwrite))
             return false;
@@ -153,10 +266,10 @@ bool SoxOutputReader::takeMessage(const Message &said)
             if (const QRegularExpressionMatch match = matchIn(chain, said.text); match.hasMatch())
                 m_chain.insert(match.captured(1),
                                {match.captured(2).toLongLong(), match.captured(3).toInt()});
-    } else if (said.level == QLatin1String("FAIL")) {
+    } else if (is(said.level, "FAIL")) {
         if (m_failure == ConversionResult::SoxReason::None)
             takeFailure(said);
-    } else if (said.level == QLatin1String("WARN")) {
+    } else if (is(said.level, "WARN")) {
         if (said.text.contains(QLatin1String(" clipped "))) {
             QRegularExpressionMatch match = matchIn(effectClipped, said.text);
             if (!(match.hasMatch() && match.capturedView(1) == said.source))

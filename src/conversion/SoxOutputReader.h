@@ -4,7 +4,9 @@
 #include "ConversionResult.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -12,12 +14,21 @@
 
 // Turns what SoX prints into whole lines and progress, and keeps what the
 // run's outcome depends on: the length SoX announces for its output, whether
-// it was aborted, why it failed, and its warnings about the sound. It holds nothing but the
-// line SoX has not ended yet, however much SoX prints.
+// it was aborted, why it failed, and its warnings about the sound. Each piece
+// it is fed is passed on at once, as lines and the latest progress: between
+// pieces it holds nothing but the line SoX has not ended yet, however much
+// SoX prints.
 class SoxOutputReader : public QObject {
     Q_OBJECT
 
 public:
+    struct Line {
+        QString text;
+        // One of SoX's warnings or failures.
+        bool warning = false;
+    };
+    using Lines = QList<Line>;
+
     // A longer line is cut here and ends in "…": SoX's longest lines name a
     // file, and a path has at most 4096 bytes.
     static constexpr qsizetype MaxLineBytes = 8192;
@@ -55,8 +66,11 @@ public:
     QString failureText() const { return m_failureText; }
 
 signals:
-    // A warning is one of SoX's warnings or failures.
-    void line(const QString &line, bool warning);
+    // The lines a piece ended, in their order: once for the piece, if it
+    // ended any.
+    void lines(const SoxOutputReader::Lines &lines);
+    // How far SoX had got by the last progress line a piece ended, and that
+    // line: once for the piece, if it ended any.
     void progress(int percent, const QString &line);
 
 private:
@@ -67,9 +81,11 @@ private:
     };
 
     void append(const char *bytes, qsizetype size);
-    void endLine(bool newline);
+    void lineEnded(const char *begin, const char *stop, bool newline);
+    void endLine(QByteArrayView bytes, bool cut, bool newline);
     void take(const QString &text, bool endOfLine);
     void takeLine(const QString &text);
+    void passOn();
     struct Message {
         // FAIL, WARN, INFO or DBUG.
         QStringView level;
@@ -84,6 +100,9 @@ private:
 
     QByteArray m_pending;
     bool m_pendingCut = false;
+    // What the piece being read came to so far.
+    Lines m_lines;
+    QString m_progressLine;
     QString m_ignoredOverwrite;
     // What SoX calls itself at the start of its messages, once it has said.
     QString m_name;

@@ -9,11 +9,64 @@ namespace {
 // Often enough to be seen moving; each value shown costs about a millisecond
 // of layout and painting, and SoX gives a dozen values a second.
 constexpr int PaintEveryMs = 500;
+// A value due to be painted waits this much longer for SoX's next, which
+// paints it, before a timer of its own wakes the window to paint it.
+constexpr int WaitForNextMs = 150;
 
 } // namespace
 
+// Holds the progress line and lays it out itself. A label asks its window to
+// lay out everything again whenever its text changes; SoX's line keeps its
+// width, and only a new height is passed on.
+class ConsoleProgress::LineArea : public QWidget {
+public:
+    explicit LineArea(QWidget *console)
+        : QWidget(console)
+        , m_line(new QLabel(this))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QLabel *line() const { return m_line; }
+
+    void setText(const QString &text)
+    {
+        // Laying the line out to learn its height costs more than painting
+        // it; SoX's new line differs only in its digits, which are as wide
+        // as each other, and then wraps as the one before did.
+        const bool sameShape = sameButDigits(text, m_line->text());
+        m_line->setText(text);
+        if (!sameShape && heightForWidth(width()) != height())
+            updateGeometry();
+    }
+
+    QSize sizeHint() const override { return m_line->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_line->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return m_line->heightForWidth(width); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_line->setGeometry(rect()); }
+
+private:
+    static bool sameButDigits(const QString &one, const QString &other)
+    {
+        if (one.size() != other.size())
+            return false;
+        for (qsizetype i = 0; i < one.size(); ++i)
+            if (one[i] != other[i] && !(one[i].isDigit() && other[i].isDigit()))
+                return false;
+        return true;
+    }
+
+    QLabel *m_line;
+};
+
 ConsoleProgress::ConsoleProgress(QWidget *console)
-    : m_line(new QLabel(console))
+    : m_lineArea(new LineArea(console))
+    , m_line(m_lineArea->line())
     , m_bar(new QProgressBar(console))
 {
     m_line->setWordWrap(true);
@@ -21,18 +74,23 @@ ConsoleProgress::ConsoleProgress(QWidget *console)
     // The run's progress is where the keyboard lands while SoX runs.
     m_bar->setFocusPolicy(Qt::TabFocus);
     m_pause.setSingleShot(true);
-    m_pause.setInterval(PaintEveryMs);
     QObject::connect(&m_pause, &QTimer::timeout, m_bar, [this] { paint(); });
+}
+
+QWidget *ConsoleProgress::lineArea() const
+{
+    return m_lineArea;
 }
 
 void ConsoleProgress::begin(const QString &name)
 {
+    m_painted.invalidate();
     m_percent = 0;
     m_text.clear();
     m_bar->setValue(0);
     m_bar->show();
     m_line->clear();
-    m_line->hide();
+    m_lineArea->hide();
     m_bar->setAccessibleName(name);
 }
 
@@ -40,15 +98,25 @@ void ConsoleProgress::set(int percent, const QString &line)
 {
     m_percent = percent;
     m_text = line;
-    if (m_bar->window()->isVisible() && !m_pause.isActive())
-        m_pause.start();
+    if (!m_bar->window()->isVisible())
+        return;
+    // Each wake-up costs the window time of its own: a value is painted
+    // when it comes and its turn has come, and the timer paints only one
+    // that SoX does not follow soon.
+    const qint64 since = m_painted.isValid() ? m_painted.elapsed() : PaintEveryMs;
+    if (since >= PaintEveryMs)
+        paint();
+    else if (!m_pause.isActive())
+        m_pause.start(int(PaintEveryMs - since) + WaitForNextMs);
 }
 
 void ConsoleProgress::paint()
 {
+    m_pause.stop();
+    m_painted.start();
     if (m_line->text() != m_text) {
-        m_line->setText(m_text);
-        m_line->setVisible(!m_text.isEmpty());
+        m_lineArea->setText(m_text);
+        m_lineArea->setVisible(!m_text.isEmpty());
     }
     // The bar repaints at once on every new value; it is painted with the
     // window's next paint instead.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 class QLabel;
@@ -16,6 +17,8 @@ public:
     explicit ConsoleProgress(QWidget *console);
 
     QLabel *line() const { return m_line; }
+    // What the console lays out for the line, the line inside it.
+    QWidget *lineArea() const;
     QProgressBar *bar() const { return m_bar; }
 
     // A run has begun: the bar is back at nothing and in view, and a screen
@@ -27,9 +30,13 @@ public:
     void stop();
 
 private:
+    class LineArea;
+
+    LineArea *m_lineArea;
     QLabel *m_line;
     QProgressBar *m_bar;
     QTimer m_pause;
+    QElapsedTimer m_painted;
     int m_percent = 0;
     QString m_text;
 };

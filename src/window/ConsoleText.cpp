@@ -49,9 +49,10 @@ void ConsoleText::begin(const QString &commandLine, const QString &note)
     m_commandShown = !commandLine.isEmpty();
 }
 
-void ConsoleText::addLine(const QString &line, bool stays)
+void ConsoleText::addLines(const SoxOutputReader::Lines &lines)
 {
-    m_lines.append(line, stays);
+    for (const SoxOutputReader::Line &line : lines)
+        m_lines.append(line.text, line.warning);
     // Laying text out in a window nobody sees would only slow SoX's start.
     if (!window()->isVisible())
         return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ConsoleLines.h"
+#include "conversion/SoxOutputReader.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -16,7 +17,8 @@ public:
     // and the note after it head the new ones. They show with the next line,
     // or as the console shows.
     void begin(const QString &commandLine, const QString &note);
-    void addLine(const QString &line, bool stays);
+    // A warning must stay.
+    void addLines(const SoxOutputReader::Lines &lines);
     // Brings the text shown up to date with the lines kept.
     void showLines();
     // Lines waiting for their turn then wait for the next line, or for the

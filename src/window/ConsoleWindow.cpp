@@ -69,7 +69,7 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     buttons->addWidget(m_button);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text, 1);
-    layout->addWidget(m_progress.line());
+    layout->addWidget(m_progress.lineArea());
     layout->addWidget(m_outcome);
     layout->addLayout(buttons);
 
@@ -108,9 +108,9 @@ void ConsoleWindow::begin(const QString &commandLine, const QString &target)
     m_showDelay.start();
 }
 
-void ConsoleWindow::addLine(const QString &line, bool warning)
+void ConsoleWindow::addLines(const SoxOutputReader::Lines &lines)
 {
-    m_text->addLine(line, warning);
+    m_text->addLines(lines);
 }
 
 void ConsoleWindow::setProgress(int percent, const QString &line)

@@ -28,7 +28,7 @@ public:
     void begin(const QString &commandLine, const QString &target);
     // A warning stays in view however much SoX prints, of the first thousand
     // warnings.
-    void addLine(const QString &line, bool warning);
+    void addLines(const SoxOutputReader::Lines &lines);
     void setProgress(int percent, const QString &line);
     // The run has ended, and the sentence says how. A plain success shows for
     // a moment and goes by itself, the keyboard staying where it is (on the

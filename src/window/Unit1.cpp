@@ -165,8 +165,8 @@ void TForm1::Button1Click()
     // running; whatever SoX prints first makes it ready itself.
     connect(m_conversion, &SoxConversion::soxStarted, this, &TForm1::RunConsole,
             Qt::QueuedConnection);
-    connect(m_conversion, &SoxConversion::outputLine, this,
-            [this](const QString &line, bool warning) { RunConsole()->addLine(line, warning); });
+    connect(m_conversion, &SoxConversion::outputLines, this,
+            [this](const SoxOutputReader::Lines &lines) { RunConsole()->addLines(lines); });
     connect(m_conversion, &SoxConversion::progress, this,
             [this](int percent, const QString &line) { RunConsole()->setProgress(percent, line); });
     connect(m_conversion, &SoxConversion::finished, this, &TForm1::ConversionFinished);

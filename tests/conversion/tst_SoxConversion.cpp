@@ -188,8 +188,11 @@ Run convert(const SoxConversion::Request &request)
 {
     Run run;
     SoxConversion conversion(request);
-    QObject::connect(&conversion, &SoxConversion::outputLine,
-                     [&run](const QString &line) { run.lines << line; });
+    QObject::connect(&conversion, &SoxConversion::outputLines,
+                     [&run](const SoxOutputReader::Lines &lines) {
+                         for (const SoxOutputReader::Line &line : lines)
+                             run.lines << line.text;
+                     });
     QObject::connect(&conversion, &SoxConversion::progress,
                      [&run](int percent, const QString &line) {
                          run.progress << percent;

@@ -38,27 +38,39 @@ void TestSoxOutputReader::read_data()
     QTest::addColumn<bool>("clipping");
     QTest::addColumn<quint64>("clipped");
     QTest::addColumn<bool>("endedEarly");
+    QTest::addColumn<QString>("lastProgress"); // the last progress line passed on
 
     const QByteArray header = "Output File    : 'out.wav'\n"
                               "Channels       : 1\n"
                               "Duration       : 00:00:06.40 = 51200 samples ~ 480 CDDA sectors\n";
     QTest::newRow("progress redrawn in place, split anywhere")
-        << QList<QByteArray>{header, "\rIn:0.00% 00:00:00.00 [00:00:06.40] Out:0     [",
-                             "      |      ]        Clip:0    \rIn:100%  00:00:06.40 [00:00:00."
-                             "00] Out:51.2k [======|======]        Clip:0    \n",
+        << QList<QByteArray>{header,
+                             "\rIn:0.00% 00:00:00.00 [00:00:06.40] Out:0     [",
+                             "      |      ]        Clip:0    \r",
+                             "In:100%  00:00:06.40 [00:00:00.00] Out:51.2k [======|======]   ",
+                             "     Clip:0    \n",
                              "Done.\n"}
         << QStringList{"Output File    : 'out.wav'", "Channels       : 1",
                        "Duration       : 00:00:06.40 = 51200 samples ~ 480 CDDA sectors", "Done."}
         << QStringList{} << QList<int>{0, 100} << quint64(51200) << false << false << quint64(0)
-        << false;
+        << false
+        << QString("In:100%  00:00:06.40 [00:00:00.00] Out:51.2k [======|======]        Clip:0");
+    // Of the progress in one piece only the last is passed on.
     QTest::newRow("a warning on the line of a progress redraw")
         << QList<QByteArray>{"\rIn:0.00% 00:00:00.00 [00:00:06.40] Out:0     [      |      ]    "
                              "    Clip:0    sox WARN wav: Premature EOF on .wav input file\n"
                              "\rIn:62.0% 00:00:03.97 [00:00:02.43] Out:31.7k [======|======]    "
                              "    Clip:0    \n"}
         << QStringList{"sox WARN wav: Premature EOF on .wav input file"}
-        << QStringList{"sox WARN wav: Premature EOF on .wav input file"} << QList<int>{0, 62}
-        << quint64(0) << false << false << quint64(0) << true;
+        << QStringList{"sox WARN wav: Premature EOF on .wav input file"} << QList<int>{62}
+        << quint64(0) << false << false << quint64(0) << true
+        << QString("In:62.0% 00:00:03.97 [00:00:02.43] Out:31.7k [======|======]        Clip:0");
+    QTest::newRow("lines that begin as progress does")
+        << QList<QByteArray>{"In: 5% of the file\nIn:x% Clip:0\nIn:% Clip:0\nIn:5 Clip:0\n"
+                             "In:\t7.5%\tClip:0\n"}
+        << QStringList{"In: 5% of the file", "In:x% Clip:0", "In:% Clip:0", "In:5 Clip:0"}
+        << QStringList{} << QList<int>{7} << quint64(0) << false << false << quint64(0) << false
+        << QString("In:\t7.5%\tClip:0");
     // As SoX prints it when started by its full path, and as a stand-in that
     // prints what it pleases before it starts SoX.
     QTest::newRow("messages after the program's full path")
@@ -72,7 +84,7 @@ void TestSoxOutputReader::read_data()
                        "/usr/bin/sox WARN wav: Premature EOF on .wav input file"}
         << QStringList{"./sox FAIL formats: told by a stand-in",
                        "/usr/bin/sox WARN wav: Premature EOF on .wav input file"}
-        << QList<int>{} << quint64(0) << false << false << quint64(0) << true;
+        << QList<int>{} << quint64(0) << false << false << quint64(0) << true << QString();
     QTest::newRow("messages after a path with a space")
         << QList<QByteArray>{"/home/me/my tools/sox:      SoX v14.4.2\n"
                              "/home/me/my tools/sox INFO sox: Overwriting `/proc/self/fd/3'\n"
@@ -80,7 +92,7 @@ void TestSoxOutputReader::read_data()
         << QStringList{"/home/me/my tools/sox:      SoX v14.4.2",
                        "/home/me/my tools/sox FAIL formats: can't open input file `x'"}
         << QStringList{"/home/me/my tools/sox FAIL formats: can't open input file `x'"}
-        << QList<int>{} << quint64(0) << false << false << quint64(0) << false;
+        << QList<int>{} << quint64(0) << false << false << quint64(0) << false << QString();
     // What SoX 14.4.2 prints for a float input at twice full scale, 44.1 kHz
     // stereo, made 8 kHz mono: the input's count is of its own samples, over
     // both channels; rate and dither clip much the same output samples.
@@ -101,37 +113,42 @@ void TestSoxOutputReader::read_data()
                              "!]        Clip:223k \n",
                              clippedLines.join('\n').toLatin1() + '\n'}
         << chainLines + clippedLines << clippedLines << QList<int>{100} << quint64(0) << false
-        << true << quint64(18032) << false;
+        << true << quint64(18032) << false
+        << QString("In:100%  00:00:06.44 [00:00:00.00] Out:51.5k [!=====|=====!]        Clip:223k");
     QTest::newRow("clipping only where the input's samples are counted")
         << QList<QByteArray>{chain, clippedLines.last().toLatin1() + '\n'}
         << chainLines + clippedLines.mid(2) << clippedLines.mid(2) << QList<int>{} << quint64(0)
-        << false << true << quint64(189331) << false;
+        << false << true << quint64(189331) << false << QString();
     QTest::newRow("clipping without the chain it happened in")
         << QList<QByteArray>{clippedLines.first().toLatin1() + '\n'} << clippedLines.mid(0, 1)
         << clippedLines.mid(0, 1) << QList<int>{} << quint64(0) << false << true << quint64(0)
-        << false;
+        << false << QString();
     QTest::newRow("a file name that reads like a clipping message")
         << QList<QByteArray>{"/usr/bin/sox:      SoX v14.4.2\n", chain,
                              "Input File     : 'x WARN rate: rate clipped 99 samples'\n"}
         << QStringList{"/usr/bin/sox:      SoX v14.4.2"} + chainLines
                + QStringList{"Input File     : 'x WARN rate: rate clipped 99 samples'"}
-        << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false;
+        << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false
+        << QString();
     QTest::newRow("stopped by a signal")
         << QList<
                QByteArray>{"\rIn:26.2% 00:05:14.49 [00:14:45.51] Out:2.52M [-=====|=====-] Hd:3.0 "
                            "Clip:0    \nAborted.\n"}
         << QStringList{"Aborted."} << QStringList{} << QList<int>{26} << quint64(0) << true << false
-        << quint64(0) << false;
+        << quint64(0) << false
+        << QString("In:26.2% 00:05:14.49 [00:14:45.51] Out:2.52M [-=====|=====-] Hd:3.0 Clip:0");
     QTest::newRow("no Duration line, and a last line without its end")
         << QList<QByteArray>{"Output File    : 'out.wav'\nChannels       : 1\n", "sox FAIL formats"}
         << QStringList{"Output File    : 'out.wav'", "Channels       : 1", "sox FAIL formats"}
-        << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false;
+        << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false
+        << QString();
     QTest::newRow("the input's Duration is not the output's")
         << QList<QByteArray>{"Input File     : 'in.wav'\n"
                              "Duration       : 06:45:47.89 = 1073741823 samples = 1.8e+06 CDDA\n"}
         << QStringList{"Input File     : 'in.wav'",
                        "Duration       : 06:45:47.89 = 1073741823 samples = 1.8e+06 CDDA"}
-        << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false;
+        << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false
+        << QString();
 }
 
 void TestSoxOutputReader::read()
@@ -145,22 +162,25 @@ void TestSoxOutputReader::read()
     QFETCH(bool, clipping);
     QFETCH(quint64, clipped);
     QFETCH(bool, endedEarly);
+    QFETCH(QString, lastProgress);
 
     SoxOutputReader reader;
     reader.ignoreOverwriting(Sink);
     QStringList seen;
     QStringList warned;
     QList<int> percents;
-    connect(&reader, &SoxOutputReader::line, this, [&](const QString &line, bool warning) {
-        seen << line;
-        if (warning)
-            warned << line;
+    QString lastProgressSeen;
+    connect(&reader, &SoxOutputReader::lines, this, [&](const SoxOutputReader::Lines &lines) {
+        for (const SoxOutputReader::Line &line : lines) {
+            seen << line.text;
+            if (line.warning)
+                warned << line.text;
+        }
     });
-    connect(&reader, &SoxOutputReader::progress, this,
-            [&percents](int percent, const QString &line) {
-                QVERIFY(line.startsWith(QLatin1String("In:")));
-                percents << percent;
-            });
+    connect(&reader, &SoxOutputReader::progress, this, [&](int percent, const QString &line) {
+        percents << percent;
+        lastProgressSeen = line;
+    });
     for (const QByteArray &piece : pieces)
         reader.feed(piece);
     reader.finish();
@@ -168,6 +188,7 @@ void TestSoxOutputReader::read()
     QCOMPARE(seen, lines);
     QCOMPARE(warned, warnings);
     QCOMPARE(percents, progress);
+    QCOMPARE(lastProgressSeen, lastProgress);
     QCOMPARE(reader.announcedFrames(), announced);
     QCOMPARE(reader.aborted(), aborted);
     QCOMPARE(reader.clipped(), clipping);
@@ -320,16 +341,30 @@ void TestSoxOutputReader::floodStaysBounded()
     QString firstSeen;
     QString lastSeen;
     int redrawn = 0;
-    connect(&reader, &SoxOutputReader::line, this, [&](const QString &text) {
-        longest = qMax(longest, text.size());
-        if (passed++ == 0)
-            firstSeen = text;
-        lastSeen = text;
+    int batches = 0;
+    connect(&reader, &SoxOutputReader::lines, this, [&](const SoxOutputReader::Lines &lines) {
+        ++batches;
+        for (const SoxOutputReader::Line &line : lines) {
+            longest = qMax(longest, line.text.size());
+            if (passed++ == 0)
+                firstSeen = line.text;
+            lastSeen = line.text;
+        }
     });
     connect(&reader, &SoxOutputReader::progress, this, [&redrawn] { ++redrawn; });
     const QByteArray flood = line.repeated(times);
-    for (qsizetype at = 0; at < flood.size(); at += pieceBytes)
-        reader.feed(flood.mid(at, pieceBytes));
+    int pieces = 0;
+    qsizetype ended = 0;
+    for (qsizetype at = 0; at < flood.size(); at += pieceBytes) {
+        const QByteArray piece = flood.mid(at, pieceBytes);
+        ended += piece.count('\n');
+        reader.feed(piece);
+        ++pieces;
+        // Whatever a piece ends is passed on with it, in one go: the reader
+        // keeps none of it.
+        QCOMPARE(passed, ended);
+        QVERIFY(batches <= pieces);
+    }
     reader.feed('\n' + Warning.toLatin1() + '\n');
     reader.finish();
 

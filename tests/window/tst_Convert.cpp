@@ -71,6 +71,16 @@ QString outcomeOf(const ConsoleWindow *console)
     return console->findChild<OutcomeLine *>()->text();
 }
 
+// SoX's own progress line in the console, the label that is not the outcome.
+const QLabel *progressLineOf(const ConsoleWindow &console)
+{
+    const QList<QLabel *> labels = console.findChildren<QLabel *>();
+    for (const QLabel *label : labels)
+        if (!qobject_cast<const OutcomeLine *>(label))
+            return label;
+    return nullptr;
+}
+
 // An input and an earlier target with known bytes, in folders of their own
 // with spaces and umlauts in their names, as users name them.
 struct Files {
@@ -126,6 +136,7 @@ private slots:
     void consoleServesEveryRun();
     void commandWrapsAtSpaces();
     void lastLineStaysInView();
+    void progressLineTakesItsHeight();
     void consoleUsesFixedFont();
     void endingTheProgramStopsSoX_data();
     void endingTheProgramStopsSoX();
@@ -896,8 +907,10 @@ void TestConvert::lastLineStaysInView()
     ConsoleWindow console(&form);
     console.begin(QStringLiteral("/usr/bin/sox -V in.wav out.wav"), QStringLiteral("out.wav"));
     QVERIFY(showWindow(console));
+    SoxOutputReader::Lines lines;
     for (int number = 1; number <= 60; ++number)
-        console.addLine(QStringLiteral("sox INFO: line %1").arg(number), false);
+        lines.append({QStringLiteral("sox INFO: line %1").arg(number), false});
+    console.addLines(lines);
     console.setProgress(40, QStringLiteral("In:40.00% 00:00:01.00 [00:00:01.50] Out:16.0k Clip:0"));
     const auto *text = console.findChild<QPlainTextEdit *>();
     QTRY_COMPARE(text->document()->lastBlock().text(), QStringLiteral("sox INFO: line 60"));
@@ -917,15 +930,49 @@ void TestConvert::lastLineStaysInView()
                             .arg(text->viewport()->height())));
 }
 
+// The progress line lays itself out: as SoX's line comes to wrap, or no
+// longer wraps, the console makes room for it, and the line shows whole.
+void TestConvert::progressLineTakesItsHeight()
+{
+    TForm1 form;
+    ConsoleWindow console(&form);
+    console.begin(QStringLiteral("/usr/bin/sox -V in.wav out.wav"), QStringLiteral("out.wav"));
+    QVERIFY(showWindow(console));
+    console.resize(360, 400);
+    const QLabel *line = progressLineOf(console);
+    QVERIFY(line);
+    const QString progress =
+        QStringLiteral("In:%1% 00:00:01.00 [00:00:01.50] Out:16.0k [ ====|==== ] Clip:0");
+    const QString message =
+        QStringLiteral(" sox WARN rate: rate clipped 42 samples; decrease volume?");
+    const auto whole = [line] {
+        return line->height() >= line->heightForWidth(line->width());
+    };
+    console.setProgress(10, progress.arg(10));
+    QTRY_VERIFY(line->isVisible() && line->text() == progress.arg(10));
+    QTRY_VERIFY(whole());
+    const int oneLine = line->height();
+    // Longer, it wraps once more; then only its digits change.
+    console.setProgress(20, progress.arg(20) + message);
+    QTRY_COMPARE(line->text(), progress.arg(20) + message);
+    QTRY_VERIFY(whole() && line->height() > oneLine);
+    console.setProgress(30, progress.arg(30) + message);
+    QTRY_COMPARE(line->text(), progress.arg(30) + message);
+    QVERIFY(whole());
+    console.setProgress(40, progress.arg(40));
+    QTRY_COMPARE(line->text(), progress.arg(40));
+    QTRY_COMPARE(line->height(), oneLine);
+}
+
 // SoX's columns line up, whatever font the desktop's theme calls fixed.
 void TestConvert::consoleUsesFixedFont()
 {
     TForm1 form;
     ConsoleWindow console(&form);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const QList<QWidget *> texts = {console.findChild<QPlainTextEdit *>(),
-                                    console.findChild<QLabel *>(),
-                                    console.findChild<OutcomeLine *>()};
+    const QList<const QWidget *> texts = {console.findChild<QPlainTextEdit *>(),
+                                          progressLineOf(console),
+                                          console.findChild<OutcomeLine *>()};
     for (const QWidget *text : texts) {
         QVERIFY(text);
         QVERIFY2(QFontInfo(text->font()).fixedPitch(), qPrintable(text->font().toString()));
