@@ -15,6 +15,14 @@ namespace {
 
 constexpr int KillDelayMs = 3000;
 
+// One thread for the replaces, one run's at a time, kept for a run that
+// follows soon; Qt's shared pool would start others beside it now and then.
+class ReplacePool : public QThreadPool {
+public:
+    ReplacePool() { setMaxThreadCount(1); }
+};
+Q_GLOBAL_STATIC(ReplacePool, replacePool)
+
 } // namespace
 
 SoxConversion::SoxConversion(Request request, QObject *parent)
@@ -240,11 +248,9 @@ void SoxConversion::replaceTarget()
 {
     // Flushing the file and its folder to the disk can take a large part of a
     // second on a slow card; the window goes on painting meanwhile. Nothing
-    // else touches the staged target until the thread has ended.
-    // A thread of the pool, kept from one run to the next soon after it, not
-    // a new one each time.
+    // else touches the staged target until the replace has ended.
     m_replacing = true;
-    QThreadPool::globalInstance()->start([this] {
+    replacePool()->start([this] {
         const bool replaced = m_target->replaceTarget();
         QMetaObject::invokeMethod(
             this, [this, replaced] { replaceEnded(replaced); }, Qt::QueuedConnection);
