@@ -42,16 +42,6 @@ template <qsizetype N> bool is(QStringView text, const char (&word)[N])
     return text.size() == N - 1 && startsWith(text, word);
 }
 
-// Where the word begins, from the given place on; -1 where it does not.
-template <qsizetype N> qsizetype find(QStringView text, const char (&word)[N], qsizetype from = 0)
-{
-    const QLatin1Char first(word[0]);
-    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1))
-        if (startsWith(text.sliced(at), word))
-            return at;
-    return -1;
-}
-
 bool isDigitOrPoint(QChar c)
 {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
@@ -149,12 +139,14 @@ void SoxOutputReader::take(const QString &text, bool endOfLine)
         const qsizetype digits = at;
         while (at < line.size() && isDigitOrPoint(line.at(at)))
             ++at;
-        const qsizetype clip = find(line, "Clip:", at);
+        const qsizetype clip = line.indexOf(QLatin1String("Clip:"), at);
         if (at > digits && at < line.size() && line.at(at) == QLatin1Char('%') && clip > at) {
             qsizetype ends = clip + 5;
             while (ends < line.size() && !isSpace(line.at(ends)))
                 ++ends;
             m_progressLine = line.first(ends).toString();
+            m_percentAt = digits;
+            m_percentSize = at - digits;
             qsizetype message = ends;
             while (message < line.size() && isSpace(line.at(message)))
                 ++message;
@@ -175,13 +167,8 @@ void SoxOutputReader::passOn()
     }
     if (!m_progressLine.isEmpty()) {
         // Only the last value counts, and it is read only now.
-        qsizetype at = 3;
-        while (isSpace(m_progressLine.at(at)))
-            ++at;
-        qsizetype digits = at;
-        while (m_progressLine.at(digits) != QLatin1Char('%'))
-            ++digits;
-        const double percent = QStringView(m_progressLine).sliced(at, digits - at).toDouble();
+        const double percent =
+            QStringView(m_progressLine).sliced(m_percentAt, m_percentSize).toDouble();
         emit progress(qBound(0, int(percent), 100), m_progressLine);
         m_progressLine.clear();
     }
@@ -207,7 +194,7 @@ void SoxOutputReader::takeLine(const QString &text)
         if (!takeMessage(*said))
             return;
         warning = is(said->level, "WARN") || is(said->level, "FAIL");
-    } else if (m_name.isEmpty() && find(text, "SoX v") >= 0) {
+    } else if (m_name.isEmpty() && text.contains(QLatin1String("SoX v"))) {
         if (const QRegularExpressionMatch match = version.match(text); match.hasMatch())
             m_name = match.captured(1);
     }
@@ -241,7 +228,7 @@ std::optional<SoxOutputReader::Message> SoxOutputReader::message(QStringView lin
     Message said{line.mid(at + 1, LevelSize), {}, line.mid(at + LevelSize + 2)};
     if (!isLevel(said.level))
         return {};
-    const qsizetype colon = find(said.text, ": ");
+    const qsizetype colon = said.text.indexOf(QLatin1String(": "));
     if (colon <= 0 || said.text.first(colon).contains(QLatin1Char(' ')))
         return {};
     said.source = said.text.first(colon);

@@ -103,6 +103,9 @@ private:
     // What the piece being read came to so far.
     Lines m_lines;
     QString m_progressLine;
+    // Where its percentage stands in it.
+    qsizetype m_percentAt = 0;
+    qsizetype m_percentSize = 0;
     QString m_ignoredOverwrite;
     // What SoX calls itself at the start of its messages, once it has said.
     QString m_name;
