@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -244,6 +245,7 @@ private slots:
     void earlyOutcomeAfterStartReturns();
     void stopping_data();
     void stopping();
+    void goneWhileItsFileIsPutInPlace();
 
 private:
     QTemporaryDir m_dir;
@@ -1134,6 +1136,29 @@ void TestSoxConversion::stopping()
     QCOMPARE(file.readAll(), QByteArray("the target as it was"));
     // No partial file is left behind.
     QCOMPARE(stagingFoldersIn(scratch.path()), QStringList());
+}
+
+void TestSoxConversion::goneWhileItsFileIsPutInPlace()
+{
+    QTemporaryDir scratch;
+    const QString target = QDir(scratch.path()).filePath(QStringLiteral("target.wav"));
+    QVERIFY(writeFile(target, "the target as it was"));
+    QPointer<SoxConversion> conversion = new SoxConversion({{}, m_input, target, 16000});
+    QSignalSpy finished(conversion.data(), &SoxConversion::finished);
+    // Queued, it comes once SoX's file has been handed to be put in place,
+    // as the window goes while that is under way.
+    QObject context;
+    connect(
+        conversion, &SoxConversion::soxEnded, &context, [&] { delete conversion; },
+        Qt::QueuedConnection);
+    conversion->start();
+    QTRY_VERIFY_WITH_TIMEOUT(conversion.isNull(), 20000);
+
+    // The replace under way was let finish: the target is the new file,
+    // whole, and nothing of the run is left.
+    QCOMPARE(phoneHeaderProblem(contents(target), 16000), QString());
+    QCOMPARE(stagingFoldersIn(scratch.path()), QStringList());
+    QCOMPARE(finished.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSoxConversion)
