@@ -108,9 +108,13 @@ void TApplication::LoadTranslations(const QString &folder)
         }
     }
     // Numbers and dates as the messages' language writes them, in the
-    // system's own variant of it when it has one (en_GB, de_AT).
+    // system's own variant of it when it has one (en_GB, de_AT). Not the
+    // system locale itself: it names LANGUAGE's language, but formats
+    // numbers as LC_NUMERIC or LANG says, C.UTF-8's under LANGUAGE=de.
     const QLocale messages(language);
-    QLocale::setDefault(system.language() == messages.language() ? system : messages);
+    QLocale::setDefault(system.language() == messages.language()
+                            ? QLocale(system.language(), system.script(), system.territory())
+                            : messages);
 
     // Qt's own texts (file dialogs, buttons) where the system has them.
     loadTranslation(messages, QStringLiteral("qtbase"),
