@@ -44,8 +44,8 @@ ConversionResult ended(Outcome outcome, Target target = Target::NoneWritten)
 
 void TestEnding::initTestCase()
 {
-    QVERIFY(m_english.load(QStringLiteral(WAVORIA_CATALOGUES "/wavoria_en.qm")));
-    QVERIFY(m_german.load(QStringLiteral(WAVORIA_CATALOGUES "/wavoria_de.qm")));
+    QVERIFY(m_english.load(QStringLiteral(":/i18n/wavoria_en.qm")));
+    QVERIFY(m_german.load(QStringLiteral(":/i18n/wavoria_de.qm")));
 }
 
 void TestEnding::sentence_data()
