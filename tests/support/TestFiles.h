@@ -8,6 +8,9 @@
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
+
 // Files, stand-in programs and environment for tests that need no window.
 
 // Writes a file afresh, with the given permissions when there are any.
@@ -58,11 +61,15 @@ inline QString phoneHeaderProblem(const QByteArray &wav, int rate)
 {
     if (wav.size() < 36 || !wav.startsWith("RIFF") || wav.mid(8, 8) != "WAVEfmt ")
         return QStringLiteral("no RIFF WAVE header with a format chunk");
-    const auto le16 = [&wav](int at) {
-        return qFromLittleEndian<quint16>(wav.constData() + at);
+    // The header's bytes in an array of their own, whose bound the reads
+    // below are seen to keep.
+    std::array<char, 36> header;
+    std::copy_n(wav.cbegin(), header.size(), header.begin());
+    const auto le16 = [&header](std::size_t at) {
+        return qFromLittleEndian<quint16>(header.data() + at);
     };
-    const auto le32 = [&wav](int at) {
-        return qFromLittleEndian<quint32>(wav.constData() + at);
+    const auto le32 = [&header](std::size_t at) {
+        return qFromLittleEndian<quint32>(header.data() + at);
     };
     struct Field {
         const char *name;

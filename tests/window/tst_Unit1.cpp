@@ -243,7 +243,7 @@ void TestUnit1::focusAndTabOrder()
     QVERIFY(showActiveWindow(form));
     QTRY_COMPARE(QApplication::focusWidget(), form.Button1);
 
-    const auto tabs = [&form](int count) {
+    const auto tabs = [](int count) {
         QList<QWidget *> visited;
         for (int i = 0; i < count; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
