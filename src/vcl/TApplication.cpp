@@ -112,9 +112,11 @@ void TApplication::LoadTranslations(const QString &folder)
     const QLocale messages(language);
     QLocale::setDefault(system.language() == messages.language() ? system : messages);
 
-    // Qt's own texts (file dialogs, buttons) where the system has them.
-    loadTranslation(messages, QStringLiteral("qtbase"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // Qt's own texts (file dialogs, buttons) where the system has them; Qt
+    // writes them in English, and its English catalogue holds no text.
+    if (messages.language() != QLocale::English)
+        loadTranslation(messages, QStringLiteral("qtbase"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     for (const QString &catalogue : std::as_const(catalogues))
         loadTranslation(messages, catalogue, folder);
 }
