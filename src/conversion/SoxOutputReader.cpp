@@ -5,46 +5,45 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-// From Qt 6.5 a view is matched by a function of its own name.
-QRegularExpressionMatch matchIn(const QRegularExpression &pattern, QStringView text)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    return pattern.matchView(text);
-#else
-    return pattern.match(text);
-#endif
-}
-
 // The white space of SoX's lines, as a pattern's \s matches it.
-bool isSpace(QChar c)
+bool isSpace(char c)
 {
-    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Words are compared in place, without a call for each: every line of a
-// flood is looked at this way.
-template <qsizetype N> bool startsWith(QStringView text, const char (&word)[N])
+bool isDigitOrPoint(char c)
 {
-    constexpr qsizetype Size = N - 1;
-    if (text.size() < Size)
-        return false;
-    for (qsizetype i = 0; i < Size; ++i)
-        if (text[i].unicode() != uchar(word[i]))
-            return false;
-    return true;
+    return (c >= '0' && c <= '9') || c == '.';
 }
 
-template <qsizetype N> bool is(QStringView text, const char (&word)[N])
+// Every line of a flood is looked at with these: the standard library's
+// search outruns Qt's for the short words looked for.
+bool is(QByteArrayView text, QByteArrayView word)
 {
-    return text.size() == N - 1 && startsWith(text, word);
+    return text.size() == word.size() && std::memcmp(text.data(), word.data(), text.size()) == 0;
 }
 
-bool isDigitOrPoint(QChar c)
+qsizetype indexOf(QByteArrayView text, QByteArrayView word, qsizetype from = 0)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+    const size_t found =
+        std::string_view(text.data(), size_t(text.size()))
+            .find(std::string_view(word.data(), size_t(word.size())), size_t(from));
+    return found == std::string_view::npos ? -1 : qsizetype(found);
+}
+
+bool contains(QByteArrayView text, QByteArrayView word)
+{
+    return indexOf(text, word) >= 0;
+}
+
+// The bytes of a line as the console shows it.
+QString decoded(QByteArrayView bytes)
+{
+    return QString::fromLocal8Bit(bytes);
 }
 
 } // namespace
@@ -112,51 +111,55 @@ void SoxOutputReader::lineEnded(const char *begin, const char *stop, bool newlin
     m_pendingCut = false;
 }
 
-void SoxOutputReader::endLine(QByteArrayView bytes, bool cut, bool newline)
+void SoxOutputReader::ignoreOverwriting(const QString &path)
 {
-    // The bytes' white space goes before the line is decoded; only at a
-    // character beyond ASCII is there more to look for.
-    QString text = QString::fromLocal8Bit(bytes.trimmed());
-    if (!text.isEmpty() && (text.front().unicode() >= 0x80 || text.back().unicode() >= 0x80))
-        text = std::move(text).trimmed();
-    if (cut)
-        text += QChar(0x2026);
-    if (newline || !text.isEmpty())
-        take(text, newline);
+    m_ignoredOverwrite = "Overwriting `" + path.toLocal8Bit() + '\'';
 }
 
-void SoxOutputReader::take(const QString &text, bool endOfLine)
+void SoxOutputReader::endLine(QByteArrayView bytes, bool cut, bool newline)
+{
+    // Only at a character beyond ASCII is there more white space to look for.
+    bytes = bytes.trimmed();
+    QByteArray trimmed;
+    if (!bytes.isEmpty() && (uchar(bytes.front()) >= 0x80 || uchar(bytes.back()) >= 0x80)) {
+        trimmed = decoded(bytes).trimmed().toLocal8Bit();
+        bytes = trimmed;
+    }
+    if (newline || !bytes.isEmpty() || cut)
+        take(bytes, cut, newline);
+}
+
+void SoxOutputReader::take(QByteArrayView bytes, bool cut, bool endOfLine)
 {
     // SoX redraws its progress line in place after a carriage return, and a
     // message it prints meanwhile continues that line: what follows the
     // clip count is a line of its own. "In:62.0% 00:00:03.97 [00:00:02.43]
     // Out:31.7k [======|======]        Clip:0    ".
-    if (startsWith(text, "In:")) {
-        const QStringView line(text);
+    if (bytes.startsWith("In:")) {
         qsizetype at = 3;
-        while (at < line.size() && isSpace(line.at(at)))
+        while (at < bytes.size() && isSpace(bytes.at(at)))
             ++at;
         const qsizetype digits = at;
-        while (at < line.size() && isDigitOrPoint(line.at(at)))
+        while (at < bytes.size() && isDigitOrPoint(bytes.at(at)))
             ++at;
-        const qsizetype clip = line.indexOf(QLatin1String("Clip:"), at);
-        if (at > digits && at < line.size() && line.at(at) == QLatin1Char('%') && clip > at) {
+        const qsizetype clip = indexOf(bytes, "Clip:", at);
+        if (at > digits && at < bytes.size() && bytes.at(at) == '%' && clip > at) {
             qsizetype ends = clip + 5;
-            while (ends < line.size() && !isSpace(line.at(ends)))
+            while (ends < bytes.size() && !isSpace(bytes.at(ends)))
                 ++ends;
-            m_progressLine = line.first(ends).toString();
+            m_progressLine = bytes.first(ends).toByteArray();
             m_percentAt = digits;
             m_percentSize = at - digits;
             qsizetype message = ends;
-            while (message < line.size() && isSpace(line.at(message)))
+            while (message < bytes.size() && isSpace(bytes.at(message)))
                 ++message;
-            if (message < line.size())
-                takeLine(line.mid(message).toString());
+            if (message < bytes.size())
+                takeLine(bytes.sliced(message), cut);
             return;
         }
     }
-    if (endOfLine || !text.isEmpty())
-        takeLine(text);
+    if (endOfLine || !bytes.isEmpty() || cut)
+        takeLine(bytes, cut);
 }
 
 void SoxOutputReader::passOn()
@@ -167,76 +170,80 @@ void SoxOutputReader::passOn()
     }
     if (!m_progressLine.isEmpty()) {
         // Only the last value counts, and it is read only now.
-        const double percent =
-            QStringView(m_progressLine).sliced(m_percentAt, m_percentSize).toDouble();
-        emit progress(qBound(0, int(percent), 100), m_progressLine);
+        const QString line = decoded(m_progressLine);
+        const double percent = QStringView(line).sliced(m_percentAt, m_percentSize).toDouble();
+        emit progress(qBound(0, int(percent), 100), line);
         m_progressLine.clear();
     }
 }
 
-void SoxOutputReader::takeLine(const QString &text)
+void SoxOutputReader::takeLine(QByteArrayView bytes, bool cut)
 {
     static const QRegularExpression duration(QStringLiteral("^Duration\\s*:.*=\\s*(\\d+) samples"));
     // Its first line says the name SoX begins its messages with, so that a
     // file name in a later line cannot pass for a message.
     static const QRegularExpression version(QStringLiteral("^(.+):\\s+SoX v\\S+$"));
     bool warning = false;
-    if (startsWith(text, "Output File")) {
+    if (bytes.startsWith("Output File")) {
         m_inOutputHeader = true;
-    } else if (m_inOutputHeader && startsWith(text, "Duration")) {
-        if (const QRegularExpressionMatch match = duration.match(text); match.hasMatch()) {
+    } else if (m_inOutputHeader && bytes.startsWith("Duration")) {
+        if (const QRegularExpressionMatch match = duration.match(decoded(bytes));
+            match.hasMatch()) {
             m_announcedFrames = match.captured(1).toULongLong();
             m_inOutputHeader = false;
         }
-    } else if (is(text, "Aborted.")) {
+    } else if (is(bytes, "Aborted.")) {
         m_aborted = true;
-    } else if (const std::optional<Message> said = message(text)) {
+    } else if (const std::optional<Said> said = message(bytes)) {
         if (!takeMessage(*said))
             return;
         warning = is(said->level, "WARN") || is(said->level, "FAIL");
-    } else if (m_name.isEmpty() && text.contains(QLatin1String("SoX v"))) {
-        if (const QRegularExpressionMatch match = version.match(text); match.hasMatch())
-            m_name = match.captured(1);
+    } else if (m_name.isEmpty() && contains(bytes, "SoX v")) {
+        if (const QRegularExpressionMatch match = version.match(decoded(bytes)); match.hasMatch())
+            m_name = match.captured(1).toLocal8Bit();
     }
+    // Decoded once, as it is passed on.
+    QString text = decoded(bytes);
+    if (cut)
+        text += QChar(0x2026);
     m_lines.append({text, warning});
 }
 
-std::optional<SoxOutputReader::Message> SoxOutputReader::message(QStringView line) const
+std::optional<SoxOutputReader::Said> SoxOutputReader::message(QByteArrayView line) const
 {
     // SoX begins a message with the name it was started by, whatever path
     // that is, then its level and the part of SoX that speaks:
     // "/usr/bin/sox WARN rate: rate clipped 5 samples; decrease volume?".
     constexpr qsizetype LevelSize = 4;
-    const auto isLevel = [](QStringView word) {
+    const auto isLevel = [](QByteArrayView word) {
         return is(word, "FAIL") || is(word, "WARN") || is(word, "INFO") || is(word, "DBUG");
     };
     qsizetype at = m_name.size();
     if (m_name.isEmpty()) {
         // Until SoX has said its name, the first level between spaces tells.
-        at = line.indexOf(QLatin1Char(' '));
+        at = line.indexOf(' ');
         while (at >= 0
-               && !(line.size() > at + LevelSize + 1
-                    && line.at(at + LevelSize + 1) == QLatin1Char(' ')
+               && !(line.size() > at + LevelSize + 1 && line.at(at + LevelSize + 1) == ' '
                     && isLevel(line.sliced(at + 1, LevelSize))))
-            at = line.indexOf(QLatin1Char(' '), at + 1);
+            at = line.indexOf(' ', at + 1);
     } else if (!line.startsWith(m_name)) {
         return {};
     }
-    if (at <= 0 || line.size() < at + LevelSize + 2 || line.at(at) != QLatin1Char(' ')
-        || line.at(at + LevelSize + 1) != QLatin1Char(' '))
+    if (at <= 0 || line.size() < at + LevelSize + 2 || line.at(at) != ' '
+        || line.at(at + LevelSize + 1) != ' ')
         return {};
-    Message said{line.mid(at + 1, LevelSize), {}, line.mid(at + LevelSize + 2)};
+    Said said{line.sliced(at + 1, LevelSize), {}, line.sliced(at + LevelSize + 2)};
     if (!isLevel(said.level))
         return {};
-    const qsizetype colon = said.text.indexOf(QLatin1String(": "));
-    if (colon <= 0 || said.text.first(colon).contains(QLatin1Char(' ')))
+    const qsizetype colon = indexOf(said.text, ": ");
+    if (colon <= 0 || said.text.first(colon).contains(' '))
         return {};
     said.source = said.text.first(colon);
-    said.text = said.text.mid(colon + 2);
+    said.text = said.text.sliced(colon + 2);
     return said;
 }
 
-bool SoxOutputReader::takeMessage(const Message &said)
+bool SoxOutputReader::takeMessage(const Said &said)
 {
     static const QRegularExpression chain(
         QStringLiteral("^effects chain: (\\S+)\\s+(\\d+)Hz\\s+(\\d+) channels"));
@@ -246,26 +253,31 @@ bool SoxOutputReader::takeMessage(const Message &said)
         QStringLiteral("' (input|output) clipped (\\d+) samples$"));
     const bool fromSox = is(said.source, "sox");
     if (is(said.level, "INFO") && fromSox) {
-        if (!m_ignoredOverwrite.isEmpty() && said.text.startsWith(QLatin1String("Overwriting"))
-            && said.text == QStringLiteral("Overwriting `%1'").arg(m_ignoredOverwrite))
+        if (!m_ignoredOverwrite.isEmpty() && said.text == m_ignoredOverwrite)
             return false;
-        if (said.text.startsWith(QLatin1String("effects chain:")))
-            if (const QRegularExpressionMatch match = matchIn(chain, said.text); match.hasMatch())
+        if (said.text.startsWith("effects chain:"))
+            if (const QRegularExpressionMatch match = chain.match(decoded(said.text));
+                match.hasMatch())
                 m_chain.insert(match.captured(1),
                                {match.captured(2).toLongLong(), match.captured(3).toInt()});
     } else if (is(said.level, "FAIL")) {
-        if (m_failure == ConversionResult::SoxReason::None)
-            takeFailure(said);
+        if (m_failure == ConversionResult::SoxReason::None) {
+            const QString level = decoded(said.level);
+            const QString source = decoded(said.source);
+            const QString text = decoded(said.text);
+            takeFailure({level, source, text});
+        }
     } else if (is(said.level, "WARN")) {
-        if (said.text.contains(QLatin1String(" clipped "))) {
-            QRegularExpressionMatch match = matchIn(effectClipped, said.text);
-            if (!(match.hasMatch() && match.capturedView(1) == said.source))
-                match = fromSox ? matchIn(fileClipped, said.text) : QRegularExpressionMatch();
+        if (contains(said.text, " clipped ")) {
+            const QString text = decoded(said.text);
+            QRegularExpressionMatch match = effectClipped.match(text);
+            if (!(match.hasMatch() && match.capturedView(1) == decoded(said.source)))
+                match = fromSox ? fileClipped.match(text) : QRegularExpressionMatch();
             if (match.hasMatch()) {
                 quint64 &count = m_clips[match.captured(1)];
                 count = std::max(count, match.captured(2).toULongLong());
             }
-        } else if (said.text.contains(QLatin1String("Premature EOF"))) {
+        } else if (contains(said.text, "Premature EOF")) {
             m_inputEndedEarly = true;
         }
     }

@@ -39,7 +39,7 @@ public:
     // Hands on what is left once SoX has ended.
     void finish();
     // SoX's notice that it overwrites this file is not passed on as a line.
-    void ignoreOverwriting(const QString &path) { m_ignoredOverwrite = path; }
+    void ignoreOverwriting(const QString &path);
 
     // The output's length in samples per channel as SoX announced it; 0 when
     // it announced none.
@@ -83,9 +83,19 @@ private:
     void append(const char *bytes, qsizetype size);
     void lineEnded(const char *begin, const char *stop, bool newline);
     void endLine(QByteArrayView bytes, bool cut, bool newline);
-    void take(const QString &text, bool endOfLine);
-    void takeLine(const QString &text);
+    void take(QByteArrayView bytes, bool cut, bool endOfLine);
+    void takeLine(QByteArrayView bytes, bool cut);
     void passOn();
+    // A message as SoX printed it: every line of a flood is looked at, and
+    // only what is kept is decoded.
+    struct Said {
+        QByteArrayView level;
+        QByteArrayView source;
+        QByteArrayView text;
+    };
+    std::optional<Said> message(QByteArrayView line) const;
+    // Whether to pass the message on.
+    bool takeMessage(const Said &said);
     struct Message {
         // FAIL, WARN, INFO or DBUG.
         QStringView level;
@@ -93,22 +103,20 @@ private:
         QStringView source;
         QStringView text;
     };
-    std::optional<Message> message(QStringView line) const;
-    // Whether to pass the message on.
-    bool takeMessage(const Message &said);
     void takeFailure(const Message &said);
 
     QByteArray m_pending;
     bool m_pendingCut = false;
     // What the piece being read came to so far.
     Lines m_lines;
-    QString m_progressLine;
+    QByteArray m_progressLine;
     // Where its percentage stands in it.
     qsizetype m_percentAt = 0;
     qsizetype m_percentSize = 0;
-    QString m_ignoredOverwrite;
+    // SoX's notice, in its bytes, that it overwrites the staged file.
+    QByteArray m_ignoredOverwrite;
     // What SoX calls itself at the start of its messages, once it has said.
-    QString m_name;
+    QByteArray m_name;
     quint64 m_announcedFrames = 0;
     // By stage of SoX's effects chain: "input", each effect, "output".
     QHash<QString, Stage> m_chain;

@@ -116,9 +116,11 @@ void TApplication::LoadTranslations(const QString &folder)
                             ? QLocale(system.language(), system.script(), system.territory())
                             : messages);
 
-    // Qt's own texts (file dialogs, buttons) where the system has them.
-    loadTranslation(messages, QStringLiteral("qtbase"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // Qt's own texts (file dialogs, buttons) where the system has them; Qt
+    // writes them in English, and its English catalogue holds no text.
+    if (messages.language() != QLocale::English)
+        loadTranslation(messages, QStringLiteral("qtbase"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     for (const QString &catalogue : std::as_const(catalogues))
         loadTranslation(messages, catalogue, folder);
 }

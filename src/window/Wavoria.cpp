@@ -6,12 +6,15 @@
 #include "vcl/TFont.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QLocale>
 #include <QPixmap>
+#include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include <clocale>
 #include <cstdio>
@@ -37,12 +40,12 @@ void useUtf8Codeset()
     std::setlocale(LC_CTYPE, "C");
 }
 
-// The installed icon, which the desktop's theme may restyle, or else the one
-// the program carries: drawn beforehand at a dock's size, which Qt scales
-// down for a title bar, and read as PNG by name, since drawing the SVG, or a
-// reader guessing the format, would load Qt's image plugins. Both are looked
-// for when the icon is first drawn: a window system that names the program by
-// its desktop file never draws it.
+// The icon the program carries, drawn beforehand at a dock's size, which Qt
+// scales down for a title bar, and read as PNG by name: the SVG, a reader
+// guessing the format or the icon theme would load Qt's image plugins and
+// icon engines. A desktop that restyles the program's icon finds it by the
+// desktop file's name. It is read when first drawn: a window system that
+// names the program by its desktop file never draws it.
 class WindowIconEngine : public QIconEngine {
 public:
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
@@ -66,8 +69,6 @@ public:
     {
         return resolved().availableSizes(mode, state);
     }
-    // The theme's name, for window systems that take the icon by name.
-    QString iconName() override { return resolved().name(); }
     bool isNull() override { return false; }
     QString key() const override { return QStringLiteral("WindowIconEngine"); }
     QIconEngine *clone() const override { return new WindowIconEngine(*this); }
@@ -76,18 +77,36 @@ private:
     const QIcon &resolved()
     {
         if (m_icon.isNull()) {
-            m_icon = QIcon::fromTheme(QStringLiteral("org.wavoria.wavoria"));
-            if (m_icon.isNull() || m_icon.availableSizes().isEmpty()) {
-                QImageReader reader(QStringLiteral(":/icons/org.wavoria.wavoria.png"),
-                                    QByteArrayLiteral("png"));
-                reader.setAutoDetectImageFormat(false);
-                m_icon = QIcon(QPixmap::fromImage(reader.read()));
-            }
+            QImageReader reader(QStringLiteral(":/icons/org.wavoria.wavoria.png"),
+                                QByteArrayLiteral("png"));
+            reader.setAutoDetectImageFormat(false);
+            m_icon = QIcon(QPixmap::fromImage(reader.read()));
         }
         return m_icon;
     }
 
     QIcon m_icon;
+};
+
+// Sets the icon once the first window has been drawn: a window system that
+// draws icons, such as X11's, would otherwise have the first frame wait for it.
+class IconAfterFirstFrame : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && watched->isWindowType()
+            && static_cast<QWindow *>(watched)->isExposed()) {
+            qApp->removeEventFilter(this);
+            // Queued, so that the expose is painted first.
+            QTimer::singleShot(0, this, [this] {
+                QGuiApplication::setWindowIcon(QIcon(new WindowIconEngine));
+                deleteLater();
+            });
+        }
+        return false;
+    }
 };
 
 } // namespace
@@ -120,7 +139,7 @@ void Wavoria::Identify(TApplication &application)
     // window to the installed entry.
     QCoreApplication::setApplicationVersion(QStringLiteral(WAVORIA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.wavoria.wavoria"));
-    QGuiApplication::setWindowIcon(QIcon(new WindowIconEngine));
+    qApp->installEventFilter(new IconAfterFirstFrame(&application));
     // The form is laid out for Windows fonts; these are metric-compatible, so
     // every caption keeps the room the layout gives it.
     TFont::SetStandIn(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));

@@ -85,6 +85,17 @@ void TestSoxOutputReader::read_data()
         << QStringList{"./sox FAIL formats: told by a stand-in",
                        "/usr/bin/sox WARN wav: Premature EOF on .wav input file"}
         << QList<int>{} << quint64(0) << false << false << quint64(0) << true << QString();
+    // Looked at as bytes, passed on as text.
+    QTest::newRow("messages beyond ASCII, between white space beyond it")
+        << QList<QByteArray>{"/usr/bin/sox:      SoX v14.4.2\n"
+                             "\u3000/usr/bin/sox WARN wav: Premature EOF in "
+                             "\u00bbL\u00e4rm\u00ab\u00a0\n"
+                             "/usr/bin/sox INFO sox: \u00dcberall\n"}
+        << QStringList{"/usr/bin/sox:      SoX v14.4.2",
+                       "/usr/bin/sox WARN wav: Premature EOF in \u00bbL\u00e4rm\u00ab",
+                       "/usr/bin/sox INFO sox: \u00dcberall"}
+        << QStringList{"/usr/bin/sox WARN wav: Premature EOF in \u00bbL\u00e4rm\u00ab"}
+        << QList<int>{} << quint64(0) << false << false << quint64(0) << true << QString();
     QTest::newRow("messages after a path with a space")
         << QList<QByteArray>{"/home/me/my tools/sox:      SoX v14.4.2\n"
                              "/home/me/my tools/sox INFO sox: Overwriting `/proc/self/fd/3'\n"

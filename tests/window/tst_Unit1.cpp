@@ -16,7 +16,32 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <optional>
+
 namespace {
+
+// Calls back before each event of the type reaches the object.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject *watched, QEvent::Type type, std::function<void()> callback)
+        : m_type(type)
+        , m_callback(std::move(callback))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_callback();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_callback;
+};
 
 // What a file dialog showed when it opened.
 struct Offered {
@@ -89,6 +114,7 @@ private slots:
     void formDescription_data();
     void formDescription();
     void windowIsFixedDialog();
+    void iconAfterTheFirstFrame();
     void captionsFit_data();
     void captionsFit();
     void focusAndTabOrder();
@@ -198,8 +224,27 @@ void TestUnit1::windowIsFixedDialog()
     QVERIFY(!form.RadioButton1->isChecked());
     QCOMPARE(form.Edit1->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(form.Edit2->cursor().shape(), Qt::ArrowCursor);
-    // The program's own icon, carried, since it is not installed here.
-    QVERIFY(!form.windowIcon().pixmap(32).isNull());
+    // The program's own icon, carried, set once the window has been drawn.
+    QTRY_VERIFY(!form.windowIcon().pixmap(32).isNull());
+}
+
+void TestUnit1::iconAfterTheFirstFrame()
+{
+    // A window system that draws icons would make the first frame wait for
+    // one set before it.
+    QGuiApplication::setWindowIcon(QIcon());
+    Wavoria::Identify(*static_cast<TApplication *>(qApp));
+    QVERIFY(QGuiApplication::windowIcon().isNull());
+    TForm1 form;
+    form.winId();
+    std::optional<bool> iconAtFirstFrame;
+    EventWatch exposed(form.windowHandle(), QEvent::Expose, [&] {
+        if (!iconAtFirstFrame)
+            iconAtFirstFrame = !QGuiApplication::windowIcon().isNull();
+    });
+    QVERIFY(showWindow(form));
+    QCOMPARE(iconAtFirstFrame, std::optional<bool>(false));
+    QTRY_VERIFY(!form.windowIcon().pixmap(32).isNull());
 }
 
 void TestUnit1::captionsFit_data()
