@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <climits>
 
 namespace {
 
