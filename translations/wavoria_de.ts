@@ -106,6 +106,7 @@
     </message>
     <message>
         <source>no file was written</source>
+        <extracomment>What became of the output file, after why the conversion ended.</extracomment>
         <translation>es wurde keine Datei geschrieben</translation>
     </message>
     <message>
@@ -255,22 +256,27 @@
     </message>
     <message>
         <source>a folder</source>
+        <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>ein Ordner</translation>
     </message>
     <message>
         <source>a named pipe</source>
+        <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>eine benannte Pipe</translation>
     </message>
     <message>
         <source>a socket</source>
+        <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>ein Socket</translation>
     </message>
     <message>
         <source>a symbolic link that leads round in a circle</source>
+        <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>ein symbolischer Link, der im Kreis führt</translation>
     </message>
     <message>
         <source>a device</source>
+        <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>ein Gerät</translation>
     </message>
     <message>
@@ -289,6 +295,7 @@
     </message>
     <message>
         <source>a power cut could still undo it</source>
+        <extracomment>What became of the output file: it was named, but not surely on the disk.</extracomment>
         <translation>ein Stromausfall könnte das noch rückgängig machen</translation>
     </message>
     <message>

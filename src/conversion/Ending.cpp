@@ -138,10 +138,12 @@ QString Ending::fate(const ConversionResult &result)
     case ConversionResult::Target::Created:
     case ConversionResult::Target::Replaced:
         // A run that failed after naming its result failed to make it last.
+        //: What became of the output file: it was named, but not surely on the disk.
         return tr("a power cut could still undo it");
     case ConversionResult::Target::NoneWritten:
         break;
     }
+    //: What became of the output file, after why the conversion ended.
     return tr("no file was written");
 }
 
@@ -371,14 +373,19 @@ QString Ending::fileKind(Platform::FileKind kind)
 {
     switch (kind) {
     case Platform::FileKind::Folder:
+        //: The %2 of "%1 is %2, not a sound file".
         return tr("a folder");
     case Platform::FileKind::NamedPipe:
+        //: The %2 of "%1 is %2, not a sound file".
         return tr("a named pipe");
     case Platform::FileKind::Socket:
+        //: The %2 of "%1 is %2, not a sound file".
         return tr("a socket");
     case Platform::FileKind::SymbolicLink:
+        //: The %2 of "%1 is %2, not a sound file".
         return tr("a symbolic link that leads round in a circle");
     default:
+        //: The %2 of "%1 is %2, not a sound file".
         return tr("a device");
     }
 }
