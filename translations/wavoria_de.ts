@@ -42,22 +42,22 @@
     <name>Ending</name>
     <message>
         <source>Converted: %1, %2 kHz, %3</source>
+        <extracomment>A conversion that succeeded. %1 is the output file&apos;s name, %2 the rate in kHz (8 or 16), %3 the sound&apos;s length (&quot;3.0 s&quot;, &quot;1:05 min&quot;).</extracomment>
         <translation>Umgewandelt: %1, %2 kHz, %3</translation>
     </message>
     <message>
-        <source>Converted, but %1.</source>
-        <translation>Umgewandelt, aber %1.</translation>
-    </message>
-    <message>
         <source>%1; %2.</source>
+        <extracomment>A conversion that made no file, or not the one asked for. %1 is why it ended (&quot;SoX was stopped&quot;), %2 what became of the output file (&quot;no file was written&quot;, &quot;/music/ring.wav was left as it was&quot;).</extracomment>
         <translation>%1; %2.</translation>
     </message>
     <message>
         <source>%1 s</source>
+        <extracomment>A sound&apos;s length under a minute: %1 is the seconds, with one decimal.</extracomment>
         <translation>%1 s</translation>
     </message>
     <message>
         <source>%1:%2 min</source>
+        <extracomment>A sound&apos;s length from a minute on: %1 is the minutes, %2 the seconds, always two digits.</extracomment>
         <translation>%1:%2 min</translation>
     </message>
     <message>
@@ -70,22 +70,12 @@
     </message>
     <message>
         <source>The output file is the input file %1</source>
+        <extracomment>%1 is the path of the file chosen as both input and output.</extracomment>
         <translation>Die Ausgabedatei ist die Eingabedatei %1</translation>
     </message>
     <message>
-        <source>along PATH (%1)</source>
-        <translation>im Suchpfad PATH (%1)</translation>
-    </message>
-    <message>
-        <source>in %1 or along PATH (%2)</source>
-        <translation>in %1 oder im Suchpfad PATH (%2)</translation>
-    </message>
-    <message>
-        <source>SoX was not found: there is no executable sox %1</source>
-        <translation>SoX wurde nicht gefunden: Es gibt kein ausführbares sox %1</translation>
-    </message>
-    <message>
         <source>SoX could not be started: %1</source>
+        <extracomment>%1 is the system&apos;s reason, as Qt words it.</extracomment>
         <translation>SoX konnte nicht gestartet werden: %1</translation>
     </message>
     <message>
@@ -106,14 +96,17 @@
     </message>
     <message>
         <source>The input is too short to make a single sample at %1 kHz</source>
+        <extracomment>%1 is the rate asked for, in kHz: 8 or 16.</extracomment>
         <translation>Die Eingabedatei ist zu kurz, um bei %1 kHz auch nur einen Abtastwert zu ergeben</translation>
     </message>
     <message>
         <source>%1 was left as it was</source>
+        <extracomment>What became of the output file: %1 is its path.</extracomment>
         <translation>%1 blieb unverändert</translation>
     </message>
     <message>
         <source>no file was written</source>
+        <extracomment>What became of the output file, after why the conversion ended.</extracomment>
         <translation>es wurde keine Datei geschrieben</translation>
     </message>
     <message>
@@ -134,46 +127,57 @@
     </message>
     <message>
         <source>%1 is %2, not a sound file</source>
+        <extracomment>%1 is the input file&apos;s path, %2 what it is instead: &quot;a folder&quot;, &quot;a named pipe&quot;, &quot;a socket&quot;, &quot;a device&quot;, &quot;a symbolic link that leads round in a circle&quot;.</extracomment>
         <translation>%1 ist %2, keine Tondatei</translation>
     </message>
     <message>
         <source>The input file %1 does not exist</source>
+        <extracomment>%1 is the input file&apos;s path.</extracomment>
         <translation>Die Eingabedatei %1 existiert nicht</translation>
     </message>
     <message>
         <source>The input file %1 cannot be opened: %2</source>
+        <extracomment>%1 is the input file&apos;s path, %2 the system&apos;s reason.</extracomment>
         <translation>Die Eingabedatei %1 kann nicht geöffnet werden: %2</translation>
     </message>
     <message>
         <source>%1 is %2, not a file that can hold a sound</source>
+        <extracomment>%1 is the output file&apos;s path, %2 what it is instead: &quot;a folder&quot;, &quot;a named pipe&quot;, &quot;a socket&quot;, &quot;a device&quot;, &quot;a symbolic link that leads round in a circle&quot;.</extracomment>
         <translation>%1 ist %2, keine Datei, die einen Ton aufnehmen kann</translation>
     </message>
     <message>
         <source>%1 is on a drive that is mounted read-only</source>
+        <extracomment>%1 is the output file&apos;s path.</extracomment>
         <translation>%1 liegt auf einem Laufwerk, das nur lesbar eingebunden ist</translation>
     </message>
     <message>
         <source>%1 is write-protected</source>
+        <extracomment>%1 is the output file&apos;s path.</extracomment>
         <translation>%1 ist schreibgeschützt</translation>
     </message>
     <message>
         <source>%1 cannot be written: %2</source>
+        <extracomment>%1 is the output file&apos;s path, %2 the system&apos;s reason.</extracomment>
         <translation>%1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>The folder %1 does not exist</source>
+        <extracomment>%1 is the path of the output file&apos;s folder.</extracomment>
         <translation>Der Ordner %1 existiert nicht</translation>
     </message>
     <message>
         <source>Cannot create a file in %1: %2</source>
+        <extracomment>%1 is the path of the output file&apos;s folder, %2 the system&apos;s reason.</extracomment>
         <translation>In %1 kann keine Datei angelegt werden: %2</translation>
     </message>
     <message>
         <source>The drive of %1 cannot hold a file of that name (%2)</source>
+        <extracomment>%1 is the output file&apos;s path, %2 the system&apos;s reason.</extracomment>
         <translation>Das Laufwerk von %1 kann keine Datei dieses Namens aufnehmen (%2)</translation>
     </message>
     <message>
         <source>The folder %1 was moved or removed during the conversion</source>
+        <extracomment>%1 is the path the output file&apos;s folder had.</extracomment>
         <translation>Der Ordner %1 wurde während der Umwandlung verschoben oder gelöscht</translation>
     </message>
     <message>
@@ -181,19 +185,18 @@
         <translation>Die Datei von SoX ist nicht mehr die, die dafür angelegt wurde</translation>
     </message>
     <message>
-        <source>there is not enough room for the converted file on that drive</source>
-        <translation>Auf diesem Laufwerk ist nicht genug Platz für die umgewandelte Datei</translation>
-    </message>
-    <message>
         <source>The converted file could not be named %1: %2</source>
+        <extracomment>%1 is the output file&apos;s path, %2 the system&apos;s reason.</extracomment>
         <translation>Die umgewandelte Datei konnte nicht in %1 umbenannt werden: %2</translation>
     </message>
     <message>
         <source>%1 was replaced by another file during the conversion</source>
+        <extracomment>%1 is the output file&apos;s path.</extracomment>
         <translation>%1 wurde während der Umwandlung durch eine andere Datei ersetzt</translation>
     </message>
     <message>
         <source>The converted file could not be written to %1: %2</source>
+        <extracomment>%1 is the output file&apos;s path, %2 the system&apos;s reason.</extracomment>
         <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: %2</translation>
     </message>
     <message>
@@ -252,56 +255,28 @@
         <translation>SoX meldete Erfolg, aber die geschriebene Datei %1</translation>
     </message>
     <message>
-        <source>the input file ends before its header says, so only the sound it holds was converted</source>
-        <translation>die Eingabedatei endet früher, als ihr Dateikopf angibt, daher wurde nur der enthaltene Ton umgewandelt</translation>
-    </message>
-    <message>
-        <source>; and </source>
-        <translation>; und </translation>
-    </message>
-    <message numerus="yes">
-        <source>%Ln of the input&apos;s samples lie beyond full scale, so the sound may be distorted; a quieter input avoids it</source>
-        <translation>
-            <numerusform>%Ln Abtastwert der Eingabe liegt über der Vollaussteuerung, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
-            <numerusform>%Ln Abtastwerte der Eingabe liegen über der Vollaussteuerung, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>SoX had to clip %Ln sample(s) to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it</source>
-        <translation>
-            <numerusform>SoX musste beim Zusammenmischen der Kanäle %Ln Abtastwert auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
-            <numerusform>SoX musste beim Zusammenmischen der Kanäle %Ln Abtastwerte auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>SoX had to clip %Ln sample(s) to full scale, so the sound may be distorted; a quieter input avoids it</source>
-        <translation>
-            <numerusform>SoX musste %Ln Abtastwert auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
-            <numerusform>SoX musste %Ln Abtastwerte auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>SoX had to clip the sound to full scale, so it may be distorted; a quieter input avoids it</source>
-        <translation>SoX musste den Ton auf Vollaussteuerung begrenzen, daher kann er verzerrt sein; eine leisere Eingabe vermeidet das</translation>
-    </message>
-    <message>
         <source>a folder</source>
+        <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>ein Ordner</translation>
     </message>
     <message>
         <source>a named pipe</source>
+        <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>eine benannte Pipe</translation>
     </message>
     <message>
         <source>a socket</source>
+        <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>ein Socket</translation>
     </message>
     <message>
         <source>a symbolic link that leads round in a circle</source>
+        <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>ein symbolischer Link, der im Kreis führt</translation>
     </message>
     <message>
         <source>a device</source>
+        <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>ein Gerät</translation>
     </message>
     <message>
@@ -310,14 +285,17 @@
     </message>
     <message>
         <source>The output file %1 holds exactly what the input file %2 holds, and may be the input itself seen through another drive</source>
+        <extracomment>%1 is the output file&apos;s path, %2 the input file&apos;s path.</extracomment>
         <translation>Die Ausgabedatei %1 enthält genau das, was die Eingabedatei %2 enthält, und ist womöglich die Eingabedatei selbst, über ein anderes Laufwerk gesehen</translation>
     </message>
     <message>
         <source>the converted file is kept whole in %1, and the next conversion into that folder finishes %2 from it</source>
+        <extracomment>What became of the output file: %1 is the path of the converted file kept whole, %2 the output file&apos;s path.</extracomment>
         <translation>die umgewandelte Datei liegt vollständig in %1, und die nächste Umwandlung in diesen Ordner stellt %2 daraus fertig</translation>
     </message>
     <message>
         <source>a power cut could still undo it</source>
+        <extracomment>What became of the output file: it was named, but not surely on the disk.</extracomment>
         <translation>ein Stromausfall könnte das noch rückgängig machen</translation>
     </message>
     <message>
@@ -326,19 +304,84 @@
     </message>
     <message>
         <source>%1 can only be written in place, and %2, where the converted file would wait meanwhile, is kept in memory only</source>
+        <extracomment>%1 is the output file&apos;s path, %2 the path of a folder in memory.</extracomment>
         <translation>%1 kann nur an Ort und Stelle überschrieben werden, und %2, wo die umgewandelte Datei so lange warten würde, liegt nur im Arbeitsspeicher</translation>
     </message>
     <message>
         <source>%1 is being written by another conversion</source>
+        <extracomment>%1 is the output file&apos;s path.</extracomment>
         <translation>%1 wird gerade von einer anderen Umwandlung geschrieben</translation>
     </message>
     <message>
         <source>The converted file was named %1, but the drive did not confirm that the change is on the disk: %2</source>
+        <extracomment>%1 is the output file&apos;s path, %2 the system&apos;s reason.</extracomment>
         <translation>Die umgewandelte Datei heißt nun %1, aber das Laufwerk hat nicht bestätigt, dass die Änderung auf der Platte ist: %2</translation>
     </message>
     <message>
         <source>The converted file could not be kept in %1 while %2 is rewritten from it: %3</source>
+        <extracomment>%1 is the folder the converted file was to wait in, %2 the output file&apos;s path, %3 the system&apos;s reason.</extracomment>
         <translation>Die umgewandelte Datei konnte nicht in %1 aufbewahrt werden, während %2 daraus neu geschrieben wird: %3</translation>
+    </message>
+    <message>
+        <source>under %1 s</source>
+        <extracomment>The length of a sound shorter than a tenth of a second: %1 is 0.1.</extracomment>
+        <translation>unter %1 s</translation>
+    </message>
+    <message>
+        <source>SoX was not found: there is no executable sox along PATH (%1)</source>
+        <extracomment>%1 is the search path, the folders of PATH separated by colons.</extracomment>
+        <translation>SoX wurde nicht gefunden: Es gibt kein ausführbares sox im Suchpfad PATH (%1)</translation>
+    </message>
+    <message>
+        <source>SoX was not found: there is no executable sox in %1 or along PATH (%2)</source>
+        <extracomment>%1 is the folder the program was started in, %2 the search path, the folders of PATH separated by colons.</extracomment>
+        <translation>SoX wurde nicht gefunden: Es gibt kein ausführbares sox in %1 oder im Suchpfad PATH (%2)</translation>
+    </message>
+    <message>
+        <source>The converted file could not be written to %1: SoX&apos;s file is no longer the file created for it</source>
+        <extracomment>%1 is the output file&apos;s path.</extracomment>
+        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: Die Datei von SoX ist nicht mehr die, die dafür angelegt wurde</translation>
+    </message>
+    <message>
+        <source>The converted file could not be written to %1: there is not enough room for the converted file on that drive</source>
+        <extracomment>%1 is the output file&apos;s path.</extracomment>
+        <translation>Die umgewandelte Datei konnte nicht nach %1 geschrieben werden: Auf diesem Laufwerk ist nicht genug Platz für die umgewandelte Datei</translation>
+    </message>
+    <message>
+        <source>Converted, but the input file ends before its header says, so only the sound it holds was converted.</source>
+        <translation>Umgewandelt, aber die Eingabedatei endet früher, als ihr Dateikopf angibt, daher wurde nur der enthaltene Ton umgewandelt.</translation>
+    </message>
+    <message>
+        <source>The input file also ends before its header says, so only the sound it holds was converted.</source>
+        <translation>Außerdem endet die Eingabedatei früher, als ihr Dateikopf angibt, daher wurde nur der enthaltene Ton umgewandelt.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Converted, but %Ln of the input&apos;s samples lie beyond full scale, so the sound may be distorted; a quieter input avoids it.</source>
+        <extracomment>%Ln is how many of the input&apos;s samples, of all its channels.</extracomment>
+        <translation>
+            <numerusform>Umgewandelt, aber %Ln Abtastwert der Eingabe liegt über der Vollaussteuerung, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das.</numerusform>
+            <numerusform>Umgewandelt, aber %Ln Abtastwerte der Eingabe liegen über der Vollaussteuerung, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Converted, but SoX had to clip %Ln sample(s) to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it.</source>
+        <extracomment>%Ln is how many samples of the one channel, at the input&apos;s rate.</extracomment>
+        <translation>
+            <numerusform>Umgewandelt, aber SoX musste beim Zusammenmischen der Kanäle %Ln Abtastwert auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das.</numerusform>
+            <numerusform>Umgewandelt, aber SoX musste beim Zusammenmischen der Kanäle %Ln Abtastwerte auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Converted, but SoX had to clip %Ln sample(s) to full scale, so the sound may be distorted; a quieter input avoids it.</source>
+        <extracomment>%Ln is how many samples of the converted file.</extracomment>
+        <translation>
+            <numerusform>Umgewandelt, aber SoX musste %Ln Abtastwert auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das.</numerusform>
+            <numerusform>Umgewandelt, aber SoX musste %Ln Abtastwerte auf Vollaussteuerung begrenzen, daher kann der Ton verzerrt sein; eine leisere Eingabe vermeidet das.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Converted, but SoX had to clip the sound to full scale, so it may be distorted; a quieter input avoids it.</source>
+        <translation>Umgewandelt, aber SoX musste den Ton auf Vollaussteuerung begrenzen, daher kann er verzerrt sein; eine leisere Eingabe vermeidet das.</translation>
     </message>
 </context>
 <context>

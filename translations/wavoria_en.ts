@@ -21,24 +21,27 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%Ln of the input&apos;s samples lie beyond full scale, so the sound may be distorted; a quieter input avoids it</source>
+        <source>Converted, but %Ln of the input&apos;s samples lie beyond full scale, so the sound may be distorted; a quieter input avoids it.</source>
+        <extracomment>%Ln is how many of the input&apos;s samples, of all its channels.</extracomment>
         <translation>
-            <numerusform>%Ln of the input&apos;s samples lies beyond full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
-            <numerusform>%Ln of the input&apos;s samples lie beyond full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
+            <numerusform>Converted, but %Ln of the input&apos;s samples lies beyond full scale, so the sound may be distorted; a quieter input avoids it.</numerusform>
+            <numerusform>Converted, but %Ln of the input&apos;s samples lie beyond full scale, so the sound may be distorted; a quieter input avoids it.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>SoX had to clip %Ln sample(s) to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it</source>
+        <source>Converted, but SoX had to clip %Ln sample(s) to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it.</source>
+        <extracomment>%Ln is how many samples of the one channel, at the input&apos;s rate.</extracomment>
         <translation>
-            <numerusform>SoX had to clip %Ln sample to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it</numerusform>
-            <numerusform>SoX had to clip %Ln samples to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it</numerusform>
+            <numerusform>Converted, but SoX had to clip %Ln sample to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it.</numerusform>
+            <numerusform>Converted, but SoX had to clip %Ln samples to full scale as it mixed the channels into one, so the sound may be distorted; a quieter input avoids it.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>SoX had to clip %Ln sample(s) to full scale, so the sound may be distorted; a quieter input avoids it</source>
+        <source>Converted, but SoX had to clip %Ln sample(s) to full scale, so the sound may be distorted; a quieter input avoids it.</source>
+        <extracomment>%Ln is how many samples of the converted file.</extracomment>
         <translation>
-            <numerusform>SoX had to clip %Ln sample to full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
-            <numerusform>SoX had to clip %Ln samples to full scale, so the sound may be distorted; a quieter input avoids it</numerusform>
+            <numerusform>Converted, but SoX had to clip %Ln sample to full scale, so the sound may be distorted; a quieter input avoids it.</numerusform>
+            <numerusform>Converted, but SoX had to clip %Ln samples to full scale, so the sound may be distorted; a quieter input avoids it.</numerusform>
         </translation>
     </message>
 </context>

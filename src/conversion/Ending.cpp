@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -24,15 +25,20 @@ QString Ending::sentence(const ConversionResult &result)
     case Outcome::Converted:
         // Which file, at which rate and how long: a glance tells that it is
         // the sound the user meant.
+        //: A conversion that succeeded. %1 is the output file's name, %2 the
+        //: rate in kHz (8 or 16), %3 the sound's length ("3.0 s", "1:05 min").
         return tr("Converted: %1, %2 kHz, %3")
             .arg(QFileInfo(result.output).fileName())
             .arg(result.rate / 1000)
             .arg(length(result.frames, result.rate));
     case Outcome::ConvertedWithWarnings:
-        return tr("Converted, but %1.").arg(warnings(result));
+        return warnings(result);
     default:
         break;
     }
+    //: A conversion that made no file, or not the one asked for. %1 is why it
+    //: ended ("SoX was stopped"), %2 what became of the output file ("no file
+    //: was written", "/music/ring.wav was left as it was").
     const QString said = tr("%1; %2.").arg(cause(result), fate(result));
     const QString todo = advice(result);
     return todo.isEmpty() ? said : said + QLatin1Char(' ') + todo;
@@ -43,14 +49,23 @@ QString Ending::length(quint64 frames, int rate)
     const QLocale locale;
     const auto perSecond = quint64(qMax(rate, 1));
     const quint64 tenths = (frames * 10 + perSecond / 2) / perSecond;
+    // A few samples are sound all the same, and "0.0 s" would say there is none.
+    if (frames > 0 && tenths == 0)
+        //: The length of a sound shorter than a tenth of a second: %1 is 0.1.
+        return tr("under %1 s").arg(locale.toString(0.1, 'f', 1));
     if (tenths < 600)
+        //: A sound's length under a minute: %1 is the seconds, with one decimal.
         return tr("%1 s").arg(locale.toString(double(tenths) / 10, 'f', 1));
     const quint64 seconds = (frames + perSecond / 2) / perSecond;
     const QString secondsShown =
         (seconds % 60 < 10 ? locale.zeroDigit() : QString()) + locale.toString(seconds % 60);
+    //: A sound's length from a minute on: %1 is the minutes, %2 the seconds,
+    //: always two digits.
     return tr("%1:%2 min").arg(locale.toString(seconds / 60), secondsShown);
 }
 
+// What follows each cause is "; " and what became of the output file, so a
+// cause starts a sentence and ends without a full stop.
 QString Ending::cause(const ConversionResult &result)
 {
     switch (result.outcome) {
@@ -63,24 +78,29 @@ QString Ending::cause(const ConversionResult &result)
         return tr("No output file has been chosen");
     case Outcome::OutputIsInput:
         if (result.sameContents)
+            //: %1 is the output file's path, %2 the input file's path.
             return tr("The output file %1 holds exactly what the input file %2 holds, and may be "
                       "the input itself seen through another drive")
                 .arg(shown(result.output), shown(result.input));
+        //: %1 is the path of the file chosen as both input and output.
         return tr("The output file is the input file %1").arg(shown(result.input));
     case Outcome::InputRefused:
         return inputRefused(result);
-    case Outcome::SoxNotFound: {
-        const QString places = result.startDirectory.isEmpty()
-                                   ? tr("along PATH (%1)").arg(result.searchPath)
-                                   : tr("in %1 or along PATH (%2)")
-                                         .arg(shown(result.startDirectory), result.searchPath);
-        return tr("SoX was not found: there is no executable sox %1").arg(places);
-    }
+    case Outcome::SoxNotFound:
+        if (result.startDirectory.isEmpty())
+            //: %1 is the search path, the folders of PATH separated by colons.
+            return tr("SoX was not found: there is no executable sox along PATH (%1)")
+                .arg(result.searchPath);
+        //: %1 is the folder the program was started in, %2 the search path, the
+        //: folders of PATH separated by colons.
+        return tr("SoX was not found: there is no executable sox in %1 or along PATH (%2)")
+            .arg(shown(result.startDirectory), result.searchPath);
     case Outcome::TargetRefused:
     case Outcome::OutputNotCreated:
     case Outcome::NotReplaced:
         return targetFault(result.output, result.targetFault);
     case Outcome::FailedToStart:
+        //: %1 is the system's reason, as Qt words it.
         return tr("SoX could not be started: %1").arg(result.startError);
     case Outcome::Crashed:
         return tr("SoX crashed or was killed");
@@ -93,6 +113,7 @@ QString Ending::cause(const ConversionResult &result)
     case Outcome::NoSound:
         return tr("The input holds no sound");
     case Outcome::TooShort:
+        //: %1 is the rate asked for, in kHz: 8 or 16.
         return tr("The input is too short to make a single sample at %1 kHz")
             .arg(result.rate / 1000);
     case Outcome::BadOutput:
@@ -101,22 +122,28 @@ QString Ending::cause(const ConversionResult &result)
     return {};
 }
 
+// What follows a cause and "; ", so each starts in lower case.
 QString Ending::fate(const ConversionResult &result)
 {
     switch (result.target) {
     case ConversionResult::Target::KeptAsItWas:
+        //: What became of the output file: %1 is its path.
         return tr("%1 was left as it was").arg(shown(result.output));
     case ConversionResult::Target::RecoveryFile:
+        //: What became of the output file: %1 is the path of the converted file
+        //: kept whole, %2 the output file's path.
         return tr("the converted file is kept whole in %1, and the next conversion into that "
                   "folder finishes %2 from it")
             .arg(shown(result.recoveryFile), shown(result.output));
     case ConversionResult::Target::Created:
     case ConversionResult::Target::Replaced:
         // A run that failed after naming its result failed to make it last.
+        //: What became of the output file: it was named, but not surely on the disk.
         return tr("a power cut could still undo it");
     case ConversionResult::Target::NoneWritten:
         break;
     }
+    //: What became of the output file, after why the conversion ended.
     return tr("no file was written");
 }
 
@@ -149,9 +176,14 @@ QString Ending::inputRefused(const ConversionResult &result)
     const QString input = shown(result.input);
     if (result.inputKind != Platform::FileKind::Regular
         && result.inputKind != Platform::FileKind::Missing)
+        //: %1 is the input file's path, %2 what it is instead: "a folder", "a
+        //: named pipe", "a socket", "a device", "a symbolic link that leads
+        //: round in a circle".
         return tr("%1 is %2, not a sound file").arg(input, fileKind(result.inputKind));
     if (result.inputError == ENOENT)
+        //: %1 is the input file's path.
         return tr("The input file %1 does not exist").arg(input);
+    //: %1 is the input file's path, %2 the system's reason.
     return tr("The input file %1 cannot be opened: %2")
         .arg(input, Platform::errorText(result.inputError));
 }
@@ -161,60 +193,77 @@ QString Ending::targetFault(const QString &target, const TargetFault &fault)
     using Kind = TargetFault::Kind;
     const QString name = shown(target);
     const QString place = shown(fault.place);
+    const QString why = Platform::errorText(fault.error);
     switch (fault.kind) {
     case Kind::None:
         break;
     case Kind::NotAFile:
+        //: %1 is the output file's path, %2 what it is instead: "a folder", "a
+        //: named pipe", "a socket", "a device", "a symbolic link that leads
+        //: round in a circle".
         return tr("%1 is %2, not a file that can hold a sound").arg(name, fileKind(fault.fileKind));
     case Kind::NotWritable:
         if (fault.error == EROFS)
+            //: %1 is the output file's path.
             return tr("%1 is on a drive that is mounted read-only").arg(name);
         if (fault.error == EACCES || fault.error == EPERM)
+            //: %1 is the output file's path.
             return tr("%1 is write-protected").arg(name);
-        return tr("%1 cannot be written: %2").arg(name, Platform::errorText(fault.error));
+        //: %1 is the output file's path, %2 the system's reason.
+        return tr("%1 cannot be written: %2").arg(name, why);
     case Kind::NoFolder:
+        //: %1 is the path of the output file's folder.
         return tr("The folder %1 does not exist").arg(place);
     case Kind::CannotCreateIn:
-        return tr("Cannot create a file in %1: %2").arg(place, Platform::errorText(fault.error));
+        //: %1 is the path of the output file's folder, %2 the system's reason.
+        return tr("Cannot create a file in %1: %2").arg(place, why);
     case Kind::NameNotHeld:
-        return tr("The drive of %1 cannot hold a file of that name (%2)")
-            .arg(name, Platform::errorText(fault.error));
+        //: %1 is the output file's path, %2 the system's reason.
+        return tr("The drive of %1 cannot hold a file of that name (%2)").arg(name, why);
     case Kind::CopyInMemory:
+        //: %1 is the output file's path, %2 the path of a folder in memory.
         return tr("%1 can only be written in place, and %2, where the converted file would wait "
                   "meanwhile, is kept in memory only")
             .arg(name, place);
     case Kind::BeingWritten:
+        //: %1 is the output file's path.
         return tr("%1 is being written by another conversion").arg(name);
     case Kind::FolderMoved:
+        //: %1 is the path the output file's folder had.
         return tr("The folder %1 was moved or removed during the conversion").arg(place);
     case Kind::NotTheFileCreated:
-        return notWritten(name, tr("SoX's file is no longer the file created for it"));
+        //: %1 is the output file's path.
+        return tr("The converted file could not be written to %1: SoX's file is no longer the "
+                  "file created for it")
+            .arg(name);
     case Kind::NotWritten:
         if (fault.error == ENOSPC || fault.error == EDQUOT)
-            return notWritten(name, tr("there is not enough room for the converted file on that "
-                                       "drive"));
-        return notWritten(name, Platform::errorText(fault.error));
+            //: %1 is the output file's path.
+            return tr("The converted file could not be written to %1: there is not enough room "
+                      "for the converted file on that drive")
+                .arg(name);
+        [[fallthrough]];
+    case Kind::RewriteInterrupted:
+        //: %1 is the output file's path, %2 the system's reason.
+        return tr("The converted file could not be written to %1: %2").arg(name, why);
     case Kind::NotNamed:
-        return tr("The converted file could not be named %1: %2")
-            .arg(name, Platform::errorText(fault.error));
+        //: %1 is the output file's path, %2 the system's reason.
+        return tr("The converted file could not be named %1: %2").arg(name, why);
     case Kind::NameNotSynced:
+        //: %1 is the output file's path, %2 the system's reason.
         return tr("The converted file was named %1, but the drive did not confirm that the change "
                   "is on the disk: %2")
-            .arg(name, Platform::errorText(fault.error));
+            .arg(name, why);
     case Kind::ReplacedDuringRun:
+        //: %1 is the output file's path.
         return tr("%1 was replaced by another file during the conversion").arg(name);
     case Kind::ResultNotKept:
+        //: %1 is the folder the converted file was to wait in, %2 the output
+        //: file's path, %3 the system's reason.
         return tr("The converted file could not be kept in %1 while %2 is rewritten from it: %3")
-            .arg(place, name, Platform::errorText(fault.error));
-    case Kind::RewriteInterrupted:
-        return notWritten(name, Platform::errorText(fault.error));
+            .arg(place, name, why);
     }
     return {};
-}
-
-QString Ending::notWritten(const QString &target, const QString &why)
-{
-    return tr("The converted file could not be written to %1: %2").arg(target, why);
 }
 
 QString Ending::soxFailure(const ConversionResult &result)
@@ -279,15 +328,18 @@ QString Ending::badOutput(const ConversionResult &result)
     return tr("SoX reported success, but the file it wrote %1").arg(problem);
 }
 
+// Each warning a whole sentence; the first also says the conversion succeeded.
 QString Ending::warnings(const ConversionResult &result)
 {
-    QStringList said;
-    if (result.clipStage != ConversionResult::ClipStage::None)
-        said << clipping(result);
-    if (result.inputCutShort)
-        said << tr("the input file ends before its header says, so only the sound it holds was "
-                   "converted");
-    return said.join(tr("; and "));
+    if (result.clipStage == ConversionResult::ClipStage::None)
+        return tr("Converted, but the input file ends before its header says, so only the sound it "
+                  "holds was converted.");
+    const QString clipped = clipping(result);
+    if (!result.inputCutShort)
+        return clipped;
+    return clipped + QLatin1Char(' ')
+           + tr("The input file also ends before its header says, so only the sound it holds was "
+                "converted.");
 }
 
 QString Ending::clipping(const ConversionResult &result)
@@ -295,37 +347,45 @@ QString Ending::clipping(const ConversionResult &result)
     const int count = int(qMin<quint64>(result.clippedSamples, INT_MAX));
     switch (result.clipStage) {
     case ConversionResult::ClipStage::Input:
-        return tr("%Ln of the input's samples lie beyond full scale, so the sound may be "
-                  "distorted; a quieter input avoids it",
+        //: %Ln is how many of the input's samples, of all its channels.
+        return tr("Converted, but %Ln of the input's samples lie beyond full scale, so the sound "
+                  "may be distorted; a quieter input avoids it.",
                   nullptr, count);
     case ConversionResult::ClipStage::Mixing:
-        return tr("SoX had to clip %Ln sample(s) to full scale as it mixed the channels into one, "
-                  "so the sound may be distorted; a quieter input avoids it",
+        //: %Ln is how many samples of the one channel, at the input's rate.
+        return tr("Converted, but SoX had to clip %Ln sample(s) to full scale as it mixed the "
+                  "channels into one, so the sound may be distorted; a quieter input avoids it.",
                   nullptr, count);
     case ConversionResult::ClipStage::Output:
-        return tr("SoX had to clip %Ln sample(s) to full scale, so the sound may be distorted; a "
-                  "quieter input avoids it",
+        //: %Ln is how many samples of the converted file.
+        return tr("Converted, but SoX had to clip %Ln sample(s) to full scale, so the sound may be "
+                  "distorted; a quieter input avoids it.",
                   nullptr, count);
     case ConversionResult::ClipStage::None:
     case ConversionResult::ClipStage::Unknown:
         break;
     }
-    return tr("SoX had to clip the sound to full scale, so it may be distorted; a quieter input "
-              "avoids it");
+    return tr("Converted, but SoX had to clip the sound to full scale, so it may be distorted; a "
+              "quieter input avoids it.");
 }
 
 QString Ending::fileKind(Platform::FileKind kind)
 {
     switch (kind) {
     case Platform::FileKind::Folder:
+        //: The %2 of "%1 is %2, not a sound file".
         return tr("a folder");
     case Platform::FileKind::NamedPipe:
+        //: The %2 of "%1 is %2, not a sound file".
         return tr("a named pipe");
     case Platform::FileKind::Socket:
+        //: The %2 of "%1 is %2, not a sound file".
         return tr("a socket");
     case Platform::FileKind::SymbolicLink:
+        //: The %2 of "%1 is %2, not a sound file".
         return tr("a symbolic link that leads round in a circle");
     default:
+        //: The %2 of "%1 is %2, not a sound file".
         return tr("a device");
     }
 }

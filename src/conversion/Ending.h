@@ -14,8 +14,8 @@ class Ending {
 public:
     static QString sentence(const ConversionResult &result);
 
-    // A length as a success names it, in the language's numbers: "3.0 s", and
-    // from a minute on "20:00 min".
+    // A length as a success names it, in the language's numbers: "3.0 s",
+    // "under 0.1 s" for a few samples, and from a minute on "20:00 min".
     static QString length(quint64 frames, int rate);
 
 private:
@@ -28,8 +28,8 @@ private:
     static QString targetFault(const QString &target, const TargetFault &fault);
     static QString soxFailure(const ConversionResult &result);
     static QString badOutput(const ConversionResult &result);
+    // A success SoX warned of, in whole sentences.
     static QString warnings(const ConversionResult &result);
     static QString clipping(const ConversionResult &result);
     static QString fileKind(Platform::FileKind kind);
-    static QString notWritten(const QString &target, const QString &why);
 };

@@ -738,7 +738,9 @@ const std::vector<TargetRow> &targetRows()
              }},
         {.name = "a new file whose folder fails to reach the disk after the rename",
          .converted = false,
-         .said = QStringLiteral("did not confirm"),
+         // The file was named all the same: never "no file was written".
+         .said = QStringLiteral("did not confirm that the change is on the disk: Input/output "
+                                "error; a power cut could still undo it."),
          .existing = false,
          .strace = {"trace=fsync", "inject=fsync:error=EIO"},
          .arrange =

@@ -51,7 +51,8 @@ Plural firstPlural(const QString &catalogue)
 // Our own texts in the first of the user's languages we have them in, else
 // English, numbers formatted as that language writes them, the form's texts
 // as the form gives them in every language. ctest runs each case under the
-// locale it names: LANG alone, LANGUAGE alone, or the C locale.
+// locale it names: LANG alone, LANGUAGE alone, the C locale, LANGUAGE over
+// the C locale, or LC_NUMERIC set apart from LANG.
 class TestLanguage : public QObject {
     Q_OBJECT
 
