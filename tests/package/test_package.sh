@@ -77,6 +77,14 @@ expected="./usr/bin/wavoria
 ./usr/share/applications/org.wavoria.wavoria.desktop
 ./usr/share/doc/wavoria/changelog.gz
 ./usr/share/doc/wavoria/copyright
+./usr/share/icons/hicolor/128x128/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/16x16/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/22x22/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/24x24/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/256x256/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/32x32/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/48x48/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/64x64/apps/org.wavoria.wavoria.png
 ./usr/share/icons/hicolor/scalable/apps/org.wavoria.wavoria.svg
 ./usr/share/man/man1/wavoria.1.gz
 ./usr/share/metainfo/org.wavoria.wavoria.metainfo.xml"
@@ -123,6 +131,12 @@ grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 for gz in "$doc/changelog.gz" "$man"; do
     [ "$(od -An -tu4 -j4 -N4 "$gz" | tr -d ' ')" = 0 ] || fail "$gz holds a time stamp"
 done
+
+# A home page, when the build was given one, is the package's and the
+# metainfo's alike; without one, neither names any.
+homepage=$(sed -n 's|^ *<url type="homepage">\(.*\)</url>$|\1|p' "$root/usr/share/metainfo/org.wavoria.wavoria.metainfo.xml")
+[ "$(dpkg-deb -f "$deb" Homepage)" = "$homepage" ] ||
+    fail "the package's Homepage is \"$(dpkg-deb -f "$deb" Homepage)\", the metainfo's \"$homepage\""
 
 # The entry, the description and the icon as installed, and that they name
 # each other.
