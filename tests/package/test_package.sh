@@ -86,8 +86,14 @@ expected="./usr/bin/wavoria
 ./usr/share/icons/hicolor/48x48/apps/org.wavoria.wavoria.png
 ./usr/share/icons/hicolor/64x64/apps/org.wavoria.wavoria.png
 ./usr/share/icons/hicolor/scalable/apps/org.wavoria.wavoria.svg
-./usr/share/man/man1/wavoria.1.gz
+./usr/share/man/man1/wavoria.1.gz"
+# The metainfo, which AppStream 1.0 takes only with a home page, comes with one.
+homepage=$(dpkg-deb -f "$deb" Homepage)
+metainfo="$root/usr/share/metainfo/org.wavoria.wavoria.metainfo.xml"
+if [ -n "$homepage" ]; then
+    expected="$expected
 ./usr/share/metainfo/org.wavoria.wavoria.metainfo.xml"
+fi
 files=$(cd "$root" && find . ! -type d | sort)
 [ "$files" = "$expected" ] || fail "the package holds
 $files
@@ -118,7 +124,8 @@ entry=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
 entry_day=$(date -d "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Date | cut -d ' ' -f 2-4)" +%F)
 [ "$entry $entry_day" = "$version $released" ] ||
     fail "the changelog's latest entry is version $entry of $entry_day, not $version of $released"
-release=$(grep -m 1 '<release ' "$root/usr/share/metainfo/org.wavoria.wavoria.metainfo.xml" | tr -s ' ')
+[ -f "$metainfo" ] || metainfo="$build/data/org.wavoria.wavoria.metainfo.xml"
+release=$(grep -m 1 '<release ' "$metainfo" | tr -s ' ')
 [ "$release" = " <release version=\"$version\" date=\"$released\"/>" ] ||
     fail "the metainfo's latest release is \"$release\", not $version of $released"
 holder=$(sed -n 's/^Copyright: //p' "$doc/copyright")
@@ -134,9 +141,9 @@ done
 
 # A home page, when the build was given one, is the package's and the
 # metainfo's alike; without one, neither names any.
-homepage=$(sed -n 's|^ *<url type="homepage">\(.*\)</url>$|\1|p' "$root/usr/share/metainfo/org.wavoria.wavoria.metainfo.xml")
-[ "$(dpkg-deb -f "$deb" Homepage)" = "$homepage" ] ||
-    fail "the package's Homepage is \"$(dpkg-deb -f "$deb" Homepage)\", the metainfo's \"$homepage\""
+named=$(sed -n 's|^ *<url type="homepage">\(.*\)</url>$|\1|p' "$metainfo")
+[ "$homepage" = "$named" ] ||
+    fail "the package's Homepage is \"$homepage\", the metainfo's \"$named\""
 
 # The entry, the description and the icon as installed, and that they name
 # each other.
