@@ -18,7 +18,7 @@ QString StartDir;
 QString InfoText()
 {
     return QStringLiteral("Informationen zu Sox: " WAVORIA_SOX_URL "\n"
-                          "Informationen und Hilfe zu Wavoria: " WAVORIA_CONTACT "\n"
+                          "Informationen und Hilfe zu Wavoria: " WAVORIA_HELP "\n"
                           "Release 01 04-07-2004");
 }
 

@@ -77,9 +77,23 @@ expected="./usr/bin/wavoria
 ./usr/share/applications/org.wavoria.wavoria.desktop
 ./usr/share/doc/wavoria/changelog.gz
 ./usr/share/doc/wavoria/copyright
+./usr/share/icons/hicolor/128x128/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/16x16/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/22x22/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/24x24/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/256x256/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/32x32/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/48x48/apps/org.wavoria.wavoria.png
+./usr/share/icons/hicolor/64x64/apps/org.wavoria.wavoria.png
 ./usr/share/icons/hicolor/scalable/apps/org.wavoria.wavoria.svg
-./usr/share/man/man1/wavoria.1.gz
+./usr/share/man/man1/wavoria.1.gz"
+# The metainfo, which AppStream 1.0 takes only with a home page, comes with one.
+homepage=$(dpkg-deb -f "$deb" Homepage)
+metainfo="$root/usr/share/metainfo/org.wavoria.wavoria.metainfo.xml"
+if [ -n "$homepage" ]; then
+    expected="$expected
 ./usr/share/metainfo/org.wavoria.wavoria.metainfo.xml"
+fi
 files=$(cd "$root" && find . ! -type d | sort)
 [ "$files" = "$expected" ] || fail "the package holds
 $files
@@ -110,7 +124,8 @@ entry=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
 entry_day=$(date -d "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Date | cut -d ' ' -f 2-4)" +%F)
 [ "$entry $entry_day" = "$version $released" ] ||
     fail "the changelog's latest entry is version $entry of $entry_day, not $version of $released"
-release=$(grep -m 1 '<release ' "$root/usr/share/metainfo/org.wavoria.wavoria.metainfo.xml" | tr -s ' ')
+[ -f "$metainfo" ] || metainfo="$build/data/org.wavoria.wavoria.metainfo.xml"
+release=$(grep -m 1 '<release ' "$metainfo" | tr -s ' ')
 [ "$release" = " <release version=\"$version\" date=\"$released\"/>" ] ||
     fail "the metainfo's latest release is \"$release\", not $version of $released"
 holder=$(sed -n 's/^Copyright: //p' "$doc/copyright")
@@ -123,6 +138,12 @@ grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 for gz in "$doc/changelog.gz" "$man"; do
     [ "$(od -An -tu4 -j4 -N4 "$gz" | tr -d ' ')" = 0 ] || fail "$gz holds a time stamp"
 done
+
+# A home page, when the build was given one, is the package's and the
+# metainfo's alike; without one, neither names any.
+named=$(sed -n 's|^ *<url type="homepage">\(.*\)</url>$|\1|p' "$metainfo")
+[ "$homepage" = "$named" ] ||
+    fail "the package's Homepage is \"$homepage\", the metainfo's \"$named\""
 
 # The entry, the description and the icon as installed, and that they name
 # each other.

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "conversion/SoxCommand.h"
-
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QtEndian>
 
@@ -37,10 +36,12 @@ inline QStringList stagingFoldersIn(const QString &folder)
                                   QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-// The sox the program itself would run from an empty start directory.
+// The sox along PATH, which the program runs from a start directory without
+// one of its own. Found here without the conversion's code, so that tests of
+// the platform room below it can use these helpers too.
 inline QString installedSox()
 {
-    return SoxCommand::findSox(QString());
+    return QStandardPaths::findExecutable(QStringLiteral("sox"));
 }
 
 // Puts an executable sox into a folder that runs the given shell commands;

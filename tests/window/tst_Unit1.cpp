@@ -584,8 +584,11 @@ void TestUnit1::informationBox()
     const QStringList lines = box->text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].startsWith(QStringLiteral("Informationen zu Sox: http")));
-    QVERIFY(lines[1].startsWith(QStringLiteral("Informationen und Hilfe zu Wavoria: ")));
-    QVERIFY(lines[1].contains(QLatin1Char('@')));
+    const QString helpPrefix = QStringLiteral("Informationen und Hilfe zu Wavoria: ");
+    QVERIFY(lines[1].startsWith(helpPrefix));
+    // The contact the build was given, else the manual page; never a placeholder.
+    const QString help = lines[1].mid(helpPrefix.size());
+    QVERIFY2(!help.isEmpty() && !help.contains(QLatin1String("example.")), qPrintable(help));
     QCOMPARE(lines[2], QStringLiteral("Release 01 04-07-2004"));
 }
 
