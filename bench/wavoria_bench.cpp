@@ -292,8 +292,8 @@ void benchStartup()
     printRow("RSS after 1 s idle, kB", idle[0].figures.rss, idle[2].figures.rss, 0);
     std::printf("  floor in the program's fonts\n");
     printRow("spawn to first expose, ms", program.startup, startup[1].figures.startup, StartupAim);
-    printRow("PSS after 1 s idle, kB", idle[0].figures.pss, idle[1].figures.pss, 0);
-    printRow("RSS after 1 s idle, kB", idle[0].figures.rss, idle[1].figures.rss, MemoryAim);
+    printRow("PSS after 1 s idle, kB", idle[0].figures.pss, idle[1].figures.pss, MemoryAim);
+    printRow("RSS after 1 s idle, kB", idle[0].figures.rss, idle[1].figures.rss, 0);
     std::printf("  start-up ms: program %s, floor in the default font %s, in the program's "
                 "fonts %s\n\n",
                 spread(program.startup, 1).constData(),
@@ -405,12 +405,15 @@ struct ConvertRun {
     double afterSoxEndMs;
     double endingShownMs;
     double longestGapMs;
-    // The program's CPU time, all its threads, over the same parts, and from
-    // finished until it has idled after the run.
+    // The program's CPU time, all its threads, over the same parts and while
+    // SoX runs, from finished until it has idled after the run, and over the
+    // whole run, from the click until it has idled: what it adds to SoX's.
     double cpuBeforeSoxMs;
+    double cpuWhileSoxMs;
     double cpuAfterSoxMs;
     double cpuEndingShownMs;
     double cpuAfterFinishedMs;
+    double cpuWholeRunMs;
     // What the window's thread spent while SoX ran: reading SoX's output and
     // showing its progress, as nothing else runs there meanwhile.
     double windowCpuWhileSoxMs;
@@ -586,9 +589,11 @@ ConvertRun timeConvert(const QString &output, ConvertWatch watch = {})
             milliseconds(finished - resultTaken),
             milliseconds(longestGap),
             cpuSoxStarted - cpuClicked,
+            cpuSoxEnded - cpuSoxStarted,
             cpuResultTaken - cpuSoxEnded,
             cpuFinished - cpuResultTaken,
             processCpuMs() - cpuFinished,
+            processCpuMs() - cpuClicked,
             windowSoxEnded - windowSoxStarted,
             windowShowing,
             progressUpdates,
@@ -632,7 +637,8 @@ struct Input {
 
 constexpr Input Inputs[] = {{"30 s", 30, 16000, 31, 1.02, 1.5, 2, 0},
                             {"30 s", 30, 8000, 31, 1.02, 1.5, 2, 0},
-                            {"10 min", 600, 16000, 31, 1.01, 0, 0, 5}};
+                            {"10 min", 600, 16000, 31, 1.01, 0, 0, 5},
+                            {"1 s", 1, 16000, 31, 0, 0, 0, 0}};
 // 10-minute runs, apart from the others, with the event loop watched.
 constexpr int GapRuns = 5;
 constexpr int GapRate = 16000;
@@ -766,25 +772,28 @@ void benchConversions(const QString &sox)
         std::printf("  %s %s\n", spread(column(row, &ConvertRun::endingShownMs), 2, 22).constData(),
                     spread(row.flushMs, 2).constData());
     }
-    std::printf("%-7s %5s %-22s %-22s %-22s %-15s %-22s %s\n", "CPU", "Hz", "before SoX ms",
-                "after SoX ms", "outside SoX ms", "aim", "ending shown ms", "finished to idle ms");
+    std::printf("\nThe program's CPU time, all its threads: before SoX, while it runs, after it "
+                "as above,\nthe ending shown, from finished until idle again (the console "
+                "closed, then %d ms\nwithout work to do), and the whole run from the click until "
+                "idle again; medians\n[ranges] of the same runs\n",
+                SettleMs);
+    std::printf("%-7s %5s %-20s %-20s %-20s %-20s %-20s %-20s %s\n", "CPU", "Hz", "before SoX ms",
+                "while SoX ms", "after SoX ms", "ending shown ms", "finished to idle",
+                "whole run ms", "aim");
     for (const Row &row : rows) {
-        const std::vector<double> sums = outside(column(row, &ConvertRun::cpuBeforeSoxMs),
-                                                 column(row, &ConvertRun::cpuAfterSoxMs));
-        std::printf("%-7s %5d %s %s %s", row.input->label, row.input->rate,
-                    spread(column(row, &ConvertRun::cpuBeforeSoxMs), 2, 22).constData(),
-                    spread(column(row, &ConvertRun::cpuAfterSoxMs), 2, 22).constData(),
-                    spread(sums, 2, 22).constData());
-        printAim(median(sums), row.input->outsideCpuAimMs, "%.0f ms");
-        std::printf("  %s %s\n",
-                    spread(column(row, &ConvertRun::cpuEndingShownMs), 2, 22).constData(),
-                    spread(column(row, &ConvertRun::cpuAfterFinishedMs), 2).constData());
+        std::printf("%-7s %5d %s %s %s %s %s", row.input->label, row.input->rate,
+                    spread(column(row, &ConvertRun::cpuBeforeSoxMs), 2, 20).constData(),
+                    spread(column(row, &ConvertRun::cpuWhileSoxMs), 2, 20).constData(),
+                    spread(column(row, &ConvertRun::cpuAfterSoxMs), 2, 20).constData(),
+                    spread(column(row, &ConvertRun::cpuEndingShownMs), 2, 20).constData(),
+                    spread(column(row, &ConvertRun::cpuAfterFinishedMs), 2, 20).constData());
+        const std::vector<double> whole = column(row, &ConvertRun::cpuWholeRunMs);
+        std::printf(" %s", spread(whole, 2, 20).constData());
+        printAim(median(whole), row.input->outsideCpuAimMs, "%.0f ms");
+        std::printf("\n");
     }
     std::printf("  (flush floor: a file of the output's size flushed to the disk, renamed, and "
-                "the\n  rename flushed, as Convert must and SoX alone does not; CPU: the "
-                "program's, all its\n  threads; finished to idle: the run's ending shown, the "
-                "console closed, then %d ms\n  without work to do)\n",
-                SettleMs);
+                "the\n  rename flushed, as Convert must and SoX alone does not)\n");
 
     std::printf("\nThe window's CPU while SoX runs: reading its output and showing its progress; "
                 "medians\n[ranges] of the same runs\n");
@@ -845,8 +854,9 @@ constexpr int FloodInputSeconds = 600;
 constexpr double FloodAim = 1.05;
 constexpr double FloodMemoryAimKb = 4096;
 
+// Warnings, which the program classifies and keeps in view, as SoX's own.
 constexpr char FloodLines[] =
-    "yes '/usr/bin/sox INFO flood: one of the many lines a verbose SoX may print' "
+    "yes '/usr/bin/sox WARN flood: one of the many warnings a troubled SoX may print' "
     "| head -c 100000000";
 
 struct Flood {
@@ -979,50 +989,72 @@ void benchOutputFlood(const QString &sox)
 // -- Convert beside a full folder ---------------------------------------------
 
 // A phone card's or a download folder's worth of other files beside the
-// output, with or without a few subfolders of albums, against none, with a
-// short input, so that what the folder costs each Convert is not hidden behind
-// SoX's own time.
+// output, or a big archive's, with or without a few subfolders of albums,
+// against none, with a short input, so that what the folder costs each Convert
+// is not hidden behind SoX's own time.
 constexpr int CrowdFiles = 20000;
+constexpr int BigCrowdFiles = 100000;
 constexpr int CrowdSubfolders = 3;
 constexpr int CrowdRounds = 31;
 constexpr double CrowdInputSeconds = 0.5;
 constexpr double CrowdTimeAim = 1.05;
 constexpr double CrowdCpuAimMs = 5;
 
-struct FolderRuns {
-    QString folder;
+struct ConvertsInto {
     std::vector<double> finishedMs, idleMs, cpuMs;
 };
 
-// Names the output in the folder through the Save dialog, as the user does
-// before converting, idles, then converts into it. The Convert is timed from
-// the click until finished, and until the program has idled after it (what
-// the folder's changes set off runs then, and delays the idling), with the
-// program's CPU time over the latter.
-void convertInto(FolderRuns &runs, bool counted)
+struct FolderRuns {
+    int files;
+    int subfolders;
+    QString folder;
+    // The first Convert into the folder, which a run does once for each
+    // folder, and one after it.
+    ConvertsInto first, later;
+};
+
+// Converts into the folder's output, timed from the click until finished, and
+// until the program has idled after it (what the folder's changes set off
+// runs then, and delays the idling), with the program's CPU time over the
+// latter.
+void convertInto(ConvertsInto &runs, const QString &output)
 {
-    const QString output = QDir(runs.folder).filePath(QStringLiteral("ring.wav"));
-    chooseThroughDialog(&TForm1::Edit2Click, output);
-    if (Form1->Edit2->text() != output)
-        fail(QStringLiteral("the Save dialog filled in %1").arg(Form1->Edit2->text()));
     settle(output);
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = processCpuMs();
-    const double finishedMs = timeConvert(output).totalMs;
-    if (!counted)
-        return;
-    runs.finishedMs.push_back(finishedMs);
+    runs.finishedMs.push_back(timeConvert(output).totalMs);
     runs.cpuMs.push_back(processCpuMs() - cpuBefore);
     runs.idleMs.push_back(milliseconds(clock.nsecsElapsed()));
+}
+
+// Gives the folder a name this process has not converted into, so that the
+// next Convert into it is the first of a run, names the output there through
+// the Save dialog, as the user does before converting, and converts into it
+// twice.
+void convertTwiceInto(FolderRuns &runs, int round)
+{
+    const QString renamed =
+        runs.folder.section(QLatin1Char('-'), 0, -2) + QLatin1Char('-') + QString::number(round);
+    if (!QDir().rename(runs.folder, renamed))
+        fail(QStringLiteral("cannot rename %1 to %2").arg(runs.folder, renamed));
+    runs.folder = renamed;
+    const QString output = QDir(runs.folder).filePath(QStringLiteral("ring.wav"));
+    chooseThroughDialog(&TForm1::Edit2Click, output);
+    if (Form1->Edit2->text() != output)
+        fail(QStringLiteral("the Save dialog filled in %1").arg(Form1->Edit2->text()));
+    convertInto(runs.first, output);
+    convertInto(runs.later, output);
 }
 
 void fillFolder(const QString &folder, int files, int subfolders)
 {
     const QDir directory(folder);
+    if (!QDir().mkpath(folder))
+        fail(QStringLiteral("cannot create %1").arg(folder));
     for (int i = 0; i < files; ++i) {
         QFile other(
-            directory.filePath(QStringLiteral("other-%1.wav").arg(i, 5, 10, QLatin1Char('0'))));
+            directory.filePath(QStringLiteral("other-%1.wav").arg(i, 6, 10, QLatin1Char('0'))));
         if (!other.open(QIODevice::WriteOnly))
             fail(QStringLiteral("cannot create %1: %2").arg(other.fileName(), other.errorString()));
     }
@@ -1037,57 +1069,68 @@ void fillFolder(const QString &folder, int files, int subfolders)
 void benchCrowdedFolder(const QString &sox)
 {
     const QTemporaryDir inputs;
-    const QTemporaryDir empty;
-    const QTemporaryDir flat;
-    const QTemporaryDir nested;
-    for (const QTemporaryDir *directory : {&inputs, &empty, &flat, &nested}) {
+    const QTemporaryDir crowds;
+    for (const QTemporaryDir *directory : {&inputs, &crowds}) {
         if (!directory->isValid())
             fail(QStringLiteral("no temporary directory: %1").arg(directory->errorString()));
     }
-    fillFolder(flat.path(), CrowdFiles, 0);
-    fillFolder(nested.path(), CrowdFiles, CrowdSubfolders);
+    FolderRuns folders[] = {{0, 0, {}, {}, {}},
+                            {CrowdFiles, 0, {}, {}, {}},
+                            {CrowdFiles, CrowdSubfolders, {}, {}, {}},
+                            {BigCrowdFiles, 0, {}, {}, {}}};
+    constexpr int Folders = int(std::size(folders));
+    for (int k = 0; k < Folders; ++k) {
+        folders[k].folder = crowds.filePath(QStringLiteral("folder%1-0").arg(k));
+        fillFolder(folders[k].folder, folders[k].files, folders[k].subfolders);
+    }
     const QString input = inputs.filePath(QStringLiteral("in.wav"));
     makeInput(sox, input, CrowdInputSeconds);
     chooseThroughDialog(&TForm1::Edit1Click, input);
 
-    // The folders take turns, each going first in every third round; the first
-    // round fills caches and is not counted.
-    FolderRuns folders[] = {
-        {empty.path(), {}, {}, {}}, {flat.path(), {}, {}, {}}, {nested.path(), {}, {}, {}}};
-    for (int i = 0; i <= CrowdRounds; ++i) {
-        for (int j = 0; j < 3; ++j)
-            convertInto(folders[(i + j) % 3], i > 0);
+    // The folders take turns, each going first in a round of its own; every
+    // round is counted, as each round's first Convert into a folder is a
+    // run's first.
+    for (int i = 0; i < CrowdRounds; ++i) {
+        for (int j = 0; j < Folders; ++j)
+            convertTwiceInto(folders[(i + j) % Folders], i + 1);
     }
 
-    std::printf("\nConvert beside %d other files, with and without %d subfolders, against an "
-                "empty\nfolder, %g s input, %d Hz, the output named through the Save dialog "
-                "first; in turns,\nmedians of %d Converts into each, and the ratios of a round's "
-                "[range]\n",
-                CrowdFiles, CrowdSubfolders, CrowdInputSeconds, 16000, CrowdRounds);
-    std::printf("  %-28s %8s %8s %8s  %-22s %s\n", "", "empty", "beside", "ratio",
+    std::printf("\nConvert beside other files, with and without %d subfolders, against an empty "
+                "folder,\n%g s input, %d Hz, the output named through the Save dialog first; in "
+                "turns, medians\nof %d rounds, and the ratios of a round's [range]; the first "
+                "Convert into the folder\n(as a run's first, the folder renamed before each "
+                "round), and the one after it\n",
+                CrowdSubfolders, CrowdInputSeconds, 16000, CrowdRounds);
+    std::printf("  %-34s %8s %8s %8s  %-22s %s\n", "", "empty", "beside", "ratio",
                 "round ratio [range]", "aim");
     const auto rows = [](const char *what, const std::vector<double> &empty,
                          const std::vector<double> &full) {
         const double ratio = median(full) / median(empty);
-        std::printf("  %-28s %8.1f %8.1f %8.3f  %s  <= %.2f  %s\n", what, median(empty),
+        std::printf("  %-34s %8.1f %8.1f %8.3f  %s  <= %.2f  %s\n", what, median(empty),
                     median(full), ratio, spread(pairRatios(full, empty), 3, 22).constData(),
                     CrowdTimeAim, verdict(ratio, CrowdTimeAim));
     };
-    for (int k = 1; k < 3; ++k) {
-        const FolderRuns &alone = folders[0];
+    const auto cpuRow = [](const char *what, const std::vector<double> &empty,
+                           const std::vector<double> &full) {
+        const double extraCpu = median(full) - median(empty);
+        std::printf("  %-34s %8.1f %8.1f %8.3f  %s  <= +%.0f ms: %+.1f ms  %s\n", what,
+                    median(empty), median(full), median(full) / median(empty),
+                    spread(pairRatios(full, empty), 3, 22).constData(), CrowdCpuAimMs, extraCpu,
+                    verdict(extraCpu, CrowdCpuAimMs));
+    };
+    const FolderRuns &alone = folders[0];
+    for (int k = 1; k < Folders; ++k) {
         const FolderRuns &beside = folders[k];
-        if (k == 1)
-            std::printf("  %d files\n", CrowdFiles);
+        if (beside.subfolders > 0)
+            std::printf("  %d files and %d subfolders\n", beside.files, beside.subfolders);
         else
-            std::printf("  %d files and %d subfolders\n", CrowdFiles, CrowdSubfolders);
-        rows("click to finished, ms", alone.finishedMs, beside.finishedMs);
-        rows("click to idle again, ms", alone.idleMs, beside.idleMs);
-        const double extraCpu = median(beside.cpuMs) - median(alone.cpuMs);
-        std::printf("  %-28s %8.1f %8.1f %8.3f  %s  <= +%.0f ms: %+.1f ms  %s\n",
-                    "CPU, click to idle again, ms", median(alone.cpuMs), median(beside.cpuMs),
-                    median(beside.cpuMs) / median(alone.cpuMs),
-                    spread(pairRatios(beside.cpuMs, alone.cpuMs), 3, 22).constData(), CrowdCpuAimMs,
-                    extraCpu, verdict(extraCpu, CrowdCpuAimMs));
+            std::printf("  %d files\n", beside.files);
+        rows("first: click to finished, ms", alone.first.finishedMs, beside.first.finishedMs);
+        rows("first: click to idle again, ms", alone.first.idleMs, beside.first.idleMs);
+        cpuRow("first: CPU, click to idle again, ms", alone.first.cpuMs, beside.first.cpuMs);
+        rows("later: click to finished, ms", alone.later.finishedMs, beside.later.finishedMs);
+        rows("later: click to idle again, ms", alone.later.idleMs, beside.later.idleMs);
+        cpuRow("later: CPU, click to idle again, ms", alone.later.cpuMs, beside.later.cpuMs);
     }
     std::printf("  (idle again: finished, then %d ms without work to do)\n", SettleMs);
     std::fflush(stdout);
