@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleLines.h"
 
+#include <climits>
+
 void ConsoleLines::append(const QString &line, bool stays)
 {
     ++m_appended;
