@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QWindow>
 
 TForm::TForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -80,18 +81,45 @@ bool TForm::event(QEvent *event)
     if (event->type() == QEvent::Polish && m_borderStyle == bsDialog) {
         m_fixedSize = size();
         setFixedSize(m_fixedSize);
+        followWindowStates();
     }
+    if (event->type() == QEvent::WinIdChange && m_fixedSize.isValid())
+        followWindowStates();
     if (event->type() == QEvent::FontChange)
         TFont::UseStandIn(this);
     return QWidget::event(event);
 }
 
+void TForm::followWindowStates()
+{
+    if (QWindow *window = windowHandle())
+        connect(window, &QWindow::windowStateChanged, this, &TForm::windowStatesChanged,
+                Qt::UniqueConnection);
+}
+
+// A Wayland compositor may maximise even a window of fixed size (weston does
+// when the maximise button of Qt's own title bar is clicked), and then
+// requires the window to take the size it offers; Qt 6.4 keeps a window within
+// its maximum size, and the compositor ends the connection at its next frame.
+// The maximum is lifted as soon as the window asks to be maximised, before the
+// compositor's answer comes; it comes back once the window is its own size
+// again (set earlier, Qt would shrink the window while still maximised).
+void TForm::windowStatesChanged(Qt::WindowState state)
+{
+    if (QWindow *window = windowHandle();
+        window && (state == Qt::WindowMaximized || state == Qt::WindowFullScreen))
+        window->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
 void TForm::resizeEvent(QResizeEvent *event)
 {
-    // A Wayland compositor may maximise even a window of fixed size, and Qt
-    // 6.8 obeys it, as the protocol requires; the form then stays whole, in
-    // the middle of the larger window, rather than in its top-left corner.
+    // Maximised, the form stays whole, in the middle of the larger window,
+    // rather than in its top-left corner.
     if (m_fixedSize.isValid()) {
+        QWindow *window = windowHandle();
+        if (window && !(window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            && m_fixedSize.expandedTo(size()) == m_fixedSize)
+            window->setMaximumSize(m_fixedSize);
         const QSize room = (size() - m_fixedSize).expandedTo(QSize(0, 0));
         const QPoint centred(room.width() / 2, room.height() / 2);
         if (centred != m_centred) {

@@ -58,6 +58,8 @@ protected:
 private:
     void applyBorder();
     void announceWaiting();
+    void followWindowStates();
+    void windowStatesChanged(Qt::WindowState state);
 
     TBorderStyle m_borderStyle = bsSizeable;
     TBorderIcons m_borderIcons = {biSystemMenu, biMinimize, biMaximize};

@@ -83,6 +83,22 @@ bool chooseByKeyboard(const QString &keys, const QString &title, const QString &
     return press(keys) && QTest::qWaitFor([&answered] { return answered; }, 20000) && typed;
 }
 
+// The size of the window the compositor shows, from its scene graph.
+QSize shownSize()
+{
+    const QRegularExpressionMatch view =
+        QRegularExpression(QStringLiteral("top-level window 'Wavoria' of [^\\n]*\\n\\s*"
+                                          "position: \\((-?\\d+), (-?\\d+)\\) -> "
+                                          "\\((-?\\d+), (-?\\d+)\\)"))
+            .match(sceneGraph());
+    if (!view.hasMatch())
+        return {};
+    const auto at = [&view](int i) {
+        return view.captured(i).toInt();
+    };
+    return {at(3) - at(1), at(4) - at(2)};
+}
+
 } // namespace
 
 // The program on a Wayland compositor of its own; the X server the compositor
@@ -171,38 +187,44 @@ void TestWayland::keyboardOnlyConversion()
     QCOMPARE(phoneHeaderProblem(contents(output), 16000), QString());
 }
 
-// Qt's own title bar offers a maximise button even on the fixed-size window.
-// Qt 6.4 keeps the size; Qt 6.8 takes the size the compositor offers, as the
-// protocol requires, and the form must then stay whole in the middle of it.
-// Either way the compositor shows the window as large as Qt draws it.
+// Qt's own title bar offers a maximise button even on the fixed-size window,
+// and weston maximises it. The window must then take the size the compositor
+// offers, as the protocol requires: on Qt 6.4, which keeps a window within its
+// maximum size, the compositor ended the connection at the next frame, drawn
+// at the first key. The form stays whole in the middle, and comes back as it
+// was. Fresh windows, as each meets the compositor anew.
 void TestWayland::maximisingKeepsTheFormWhole()
 {
-    TForm1 form;
-    form.show();
-    QVERIFY(hasKeyboard(&form));
-    const QSize size = form.size();
-    QHash<QWidget *, QRect> placed;
-    for (QWidget *control : form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        placed.insert(control, control->geometry());
-    QVERIFY(!placed.isEmpty());
-    form.windowHandle()->setWindowStates(Qt::WindowMaximized);
-    // The compositor sends the state with the size it offers.
-    QTRY_VERIFY_WITH_TIMEOUT(form.windowState() & Qt::WindowMaximized, 20000);
-    QVERIFY(form.width() >= size.width() && form.height() >= size.height());
-    const QPoint centred((form.width() - size.width()) / 2, (form.height() - size.height()) / 2);
-    for (auto control = placed.cbegin(); control != placed.cend(); ++control)
-        QCOMPARE(control.key()->geometry(), control.value().translated(centred));
+    for (int window = 0; window < 10; ++window) {
+        TForm1 form;
+        form.show();
+        QVERIFY(hasKeyboard(&form));
+        const QSize size = form.size();
+        QHash<QWidget *, QRect> placed;
+        for (QWidget *control : form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            placed.insert(control, control->geometry());
+        QVERIFY(!placed.isEmpty());
+        // What the title bar's maximise button does.
+        form.windowHandle()->setWindowStates(Qt::WindowMaximized);
+        // The compositor sends the state with the size it offers.
+        QTRY_VERIFY_WITH_TIMEOUT(form.windowState() & Qt::WindowMaximized, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.width() > size.width() && form.height() > size.height(),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownSize(), form.frameGeometry().size(), 20000);
+        const QPoint centred((form.width() - size.width()) / 2,
+                             (form.height() - size.height()) / 2);
+        for (auto control = placed.cbegin(); control != placed.cend(); ++control)
+            QCOMPARE(control.key()->geometry(), control.value().translated(centred));
 
-    const QRegularExpressionMatch view =
-        QRegularExpression(QStringLiteral("top-level window 'Wavoria' of [^\\n]*\\n\\s*"
-                                          "position: \\((-?\\d+), (-?\\d+)\\) -> "
-                                          "\\((-?\\d+), (-?\\d+)\\)"))
-            .match(sceneGraph());
-    QVERIFY(view.hasMatch());
-    const auto at = [&view](int i) {
-        return view.captured(i).toInt();
-    };
-    QCOMPARE(QSize(at(3) - at(1), at(4) - at(2)), form.frameGeometry().size());
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(press(QStringLiteral("Tab")));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != focused, 20000);
+
+        form.windowHandle()->setWindowStates(Qt::WindowNoState);
+        QTRY_COMPARE_WITH_TIMEOUT(form.size(), size, 20000);
+        for (auto control = placed.cbegin(); control != placed.cend(); ++control)
+            QCOMPARE(control.key()->geometry(), control.value());
+    }
 }
 
 void TestWayland::failedConversionOpensItsConsole()
