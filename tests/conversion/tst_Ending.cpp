@@ -88,9 +88,10 @@ void TestEnding::sentence_data()
     addColumns();
 
     ConversionResult result = ended(Outcome::Converted, Target::Created);
-    result.frames = 48000;
-    QTest::newRow("a new file made") << result << "Converted: ring.wav, 16 kHz, 3.0 s"
-                                     << "Umgewandelt: ring.wav, 16 kHz, 3,0 s";
+    result.frames = 49000;
+    QTest::newRow("a new file made, its length rounded")
+        << result << "Converted: ring.wav, 16 kHz, 3.1 s"
+        << "Umgewandelt: ring.wav, 16 kHz, 3,1 s";
     result.rate = 8000;
     result.frames = 1;
     QTest::newRow("a single sample, under a tenth of a second")
@@ -99,12 +100,14 @@ void TestEnding::sentence_data()
     result.frames = 8000 * 60;
     QTest::newRow("one minute, in minutes") << result << "Converted: ring.wav, 8 kHz, 1:00 min"
                                             << "Umgewandelt: ring.wav, 8 kHz, 1:00 min";
-    result.frames = 8000 * 65 + 3000;
-    QTest::newRow("a minute and five seconds") << result << "Converted: ring.wav, 8 kHz, 1:05 min"
-                                               << "Umgewandelt: ring.wav, 8 kHz, 1:05 min";
-    result.frames = 8000 * 1200;
-    QTest::newRow("twenty minutes") << result << "Converted: ring.wav, 8 kHz, 20:00 min"
-                                    << "Umgewandelt: ring.wav, 8 kHz, 20:00 min";
+    result.frames = 8000 * 65 + 5000;
+    QTest::newRow("a minute and five and a half seconds, rounded")
+        << result << "Converted: ring.wav, 8 kHz, 1:06 min"
+        << "Umgewandelt: ring.wav, 8 kHz, 1:06 min";
+    result.frames = 8000 * 1210;
+    QTest::newRow("twenty minutes and ten seconds")
+        << result << "Converted: ring.wav, 8 kHz, 20:10 min"
+        << "Umgewandelt: ring.wav, 8 kHz, 20:10 min";
 
     result = ended(Outcome::ConvertedWithWarnings, Target::Replaced);
     result.clipStage = ConversionResult::ClipStage::Input;
