@@ -40,6 +40,16 @@ bool contains(QByteArrayView text, QByteArrayView word)
     return indexOf(text, word) >= 0;
 }
 
+// " clipped ", looked for from its first letter: a search from the space
+// would stop at every word of a flood's line.
+bool saysClipped(QByteArrayView text)
+{
+    for (qsizetype at = indexOf(text, "clipped "); at >= 0; at = indexOf(text, "clipped ", at + 1))
+        if (at > 0 && text.at(at - 1) == ' ')
+            return true;
+    return false;
+}
+
 // The bytes of a line as the console shows it.
 QString decoded(QByteArrayView bytes)
 {
@@ -206,7 +216,7 @@ void SoxOutputReader::takeLine(QByteArrayView bytes, bool cut)
     QString text = decoded(bytes);
     if (cut)
         text += QChar(0x2026);
-    m_lines.append({text, warning});
+    m_lines.append({std::move(text), warning});
 }
 
 std::optional<SoxOutputReader::Said> SoxOutputReader::message(QByteArrayView line) const
@@ -268,7 +278,7 @@ bool SoxOutputReader::takeMessage(const Said &said)
             takeFailure({level, source, text});
         }
     } else if (is(said.level, "WARN")) {
-        if (contains(said.text, " clipped ")) {
+        if (saysClipped(said.text)) {
             const QString text = decoded(said.text);
             QRegularExpressionMatch match = effectClipped.match(text);
             if (!(match.hasMatch() && match.capturedView(1) == decoded(said.source)))
