@@ -52,6 +52,9 @@ namespace {
 
 // Given as the first argument, makes the bench be the program for one start-up.
 constexpr char ProgramArgument[] = "--program-child";
+// Followed by an input and an output: makes the bench a fresh run of the
+// program that converts the one into the other twice.
+constexpr char ConvertArgument[] = "--convert-child";
 constexpr char FloorExecutable[] = "wavoria_bench_floor";
 // Launches of each, after one round that fills the caches and is not counted:
 // many that end at once for the start-up, whose launches vary by tens of
@@ -1008,43 +1011,78 @@ struct FolderRuns {
     int files;
     int subfolders;
     QString folder;
-    // The first Convert into the folder, which a run does once for each
-    // folder, and one after it.
+    // The first Convert of a run into the folder, which a run does once for
+    // each folder, and the one after it.
     ConvertsInto first, later;
 };
 
-// Converts into the folder's output, timed from the click until finished, and
-// until the program has idled after it (what the folder's changes set off
-// runs then, and delays the idling), with the program's CPU time over the
-// latter.
-void convertInto(ConvertsInto &runs, const QString &output)
+// Converts into the output, timed from the click until finished, and until
+// the program has idled after it (what the folder's changes set off runs
+// then, and delays the idling), with the program's CPU time over the latter:
+// "finished idle CPU", in ms.
+QByteArray convertInto(const QString &output)
 {
     settle(output);
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = processCpuMs();
-    runs.finishedMs.push_back(timeConvert(output).totalMs);
-    runs.cpuMs.push_back(processCpuMs() - cpuBefore);
-    runs.idleMs.push_back(milliseconds(clock.nsecsElapsed()));
+    const double finishedMs = timeConvert(output).totalMs;
+    const double cpuMs = processCpuMs() - cpuBefore;
+    return QByteArray::number(finishedMs) + ' '
+           + QByteArray::number(milliseconds(clock.nsecsElapsed())) + ' '
+           + QByteArray::number(cpuMs);
 }
 
-// Gives the folder a name this process has not converted into, so that the
-// next Convert into it is the first of a run, names the output there through
-// the Save dialog, as the user does before converting, and converts into it
-// twice.
-void convertTwiceInto(FolderRuns &runs, int round)
+// A fresh run of the program, up to its event loop as it runs it, that names
+// the input through the Open dialog and the output through the Save dialog,
+// as the user does before converting, and converts twice: the first Convert
+// of the run into the output's folder and the one after it, on one line.
+int convertChild(int argc, char *argv[])
 {
-    const QString renamed =
-        runs.folder.section(QLatin1Char('-'), 0, -2) + QLatin1Char('-') + QString::number(round);
-    if (!QDir().rename(runs.folder, renamed))
-        fail(QStringLiteral("cannot rename %1 to %2").arg(runs.folder, renamed));
-    runs.folder = renamed;
-    const QString output = QDir(runs.folder).filePath(QStringLiteral("ring.wav"));
+    if (argc != 4 || !Wavoria::PrepareStart())
+        return 1;
+    TApplication application(argc, argv);
+    application.Initialize();
+    Wavoria::Identify(application);
+    application.SetTitle(QStringLiteral("Wavoria"));
+    application.CreateForm(Form1);
+    showExposed(Form1);
+    const QString input = QString::fromLocal8Bit(argv[2]);
+    const QString output = QString::fromLocal8Bit(argv[3]);
+    chooseThroughDialog(&TForm1::Edit1Click, input);
     chooseThroughDialog(&TForm1::Edit2Click, output);
-    if (Form1->Edit2->text() != output)
-        fail(QStringLiteral("the Save dialog filled in %1").arg(Form1->Edit2->text()));
-    convertInto(runs.first, output);
-    convertInto(runs.later, output);
+    if (Form1->Edit1->text() != input || Form1->Edit2->text() != output)
+        fail(QStringLiteral("the dialogs filled in %1 and %2")
+                 .arg(Form1->Edit1->text(), Form1->Edit2->text()));
+    selectRate(16000);
+    const QByteArray first = convertInto(output);
+    const QByteArray later = convertInto(output);
+    std::printf("%s %s\n", first.constData(), later.constData());
+    return 0;
+}
+
+void launchConvert(FolderRuns &runs, const QString &input)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(ConvertArgument), input,
+                 QDir(runs.folder).filePath(QStringLiteral("ring.wav"))},
+                QIODevice::ReadOnly);
+    if (!child.waitForFinished(ChildTimeoutMs * 4) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0)
+        fail(QStringLiteral("a Convert into %1 failed: %2, exit status %3")
+                 .arg(runs.folder, child.errorString())
+                 .arg(child.exitCode()));
+    const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
+    if (words.size() != 6)
+        fail(QStringLiteral("a Convert into %1 reported nothing").arg(runs.folder));
+    for (ConvertsInto *into : {&runs.first, &runs.later}) {
+        const qsizetype at = into == &runs.first ? 0 : 3;
+        into->finishedMs.push_back(words.at(at).toDouble());
+        into->idleMs.push_back(words.at(at + 1).toDouble());
+        into->cpuMs.push_back(words.at(at + 2).toDouble());
+    }
 }
 
 void fillFolder(const QString &folder, int files, int subfolders)
@@ -1080,26 +1118,24 @@ void benchCrowdedFolder(const QString &sox)
                             {BigCrowdFiles, 0, {}, {}, {}}};
     constexpr int Folders = int(std::size(folders));
     for (int k = 0; k < Folders; ++k) {
-        folders[k].folder = crowds.filePath(QStringLiteral("folder%1-0").arg(k));
+        folders[k].folder = crowds.filePath(QStringLiteral("folder-%1").arg(k));
         fillFolder(folders[k].folder, folders[k].files, folders[k].subfolders);
     }
     const QString input = inputs.filePath(QStringLiteral("in.wav"));
     makeInput(sox, input, CrowdInputSeconds);
-    chooseThroughDialog(&TForm1::Edit1Click, input);
 
-    // The folders take turns, each going first in a round of its own; every
-    // round is counted, as each round's first Convert into a folder is a
-    // run's first.
+    // Each round starts a fresh run for each folder, in turns, each going
+    // first in a round of its own; every round is counted.
     for (int i = 0; i < CrowdRounds; ++i) {
         for (int j = 0; j < Folders; ++j)
-            convertTwiceInto(folders[(i + j) % Folders], i + 1);
+            launchConvert(folders[(i + j) % Folders], input);
     }
 
     std::printf("\nConvert beside other files, with and without %d subfolders, against an empty "
-                "folder,\n%g s input, %d Hz, the output named through the Save dialog first; in "
-                "turns, medians\nof %d rounds, and the ratios of a round's [range]; the first "
-                "Convert into the folder\n(as a run's first, the folder renamed before each "
-                "round), and the one after it\n",
+                "folder,\n%g s input, %d Hz, in a fresh run of the program that names the output "
+                "through the\nSave dialog first: its first Convert into the folder, and the one "
+                "after it; in turns,\nmedians of %d runs each, and the ratios of a round's "
+                "[range]\n",
                 CrowdSubfolders, CrowdInputSeconds, 16000, CrowdRounds);
     std::printf("  %-34s %8s %8s %8s  %-22s %s\n", "", "empty", "beside", "ratio",
                 "round ratio [range]", "aim");
@@ -1400,6 +1436,8 @@ int main(int argc, char *argv[])
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
     if (argc >= 2 && std::strcmp(argv[1], ProgramArgument) == 0)
         return programChild(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], ConvertArgument) == 0)
+        return convertChild(argc, argv);
     // One part alone, by name; all without an argument.
     const auto part = [argc, argv](const char *name) {
         return argc == 1 || (argc == 2 && std::strcmp(argv[1], name) == 0);
