@@ -4,6 +4,7 @@
 #include "platform/Handle.h"
 #include "platform/Platform.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 class QIODevice;
@@ -71,6 +72,8 @@ struct WavFormat {
         NoDataChunk,
     };
     Problem problem = Problem::None;
+    // The file's first bytes, by which SoX tells the type of a file.
+    QByteArray start;
     int openError = 0;
     Platform::FileKind kind = Platform::FileKind::Regular;
 

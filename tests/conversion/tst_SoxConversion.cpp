@@ -229,6 +229,8 @@ private slots:
     void failuresLeaveEverythingAsItWas();
     void judgedByWhatTheInputHolds_data();
     void judgedByWhatTheInputHolds();
+    void asBareSoxReadsIt_data();
+    void asBareSoxReadsIt();
     void everyCodingAsSoxDecodesIt_data();
     void everyCodingAsSoxDecodesIt();
     void clippingCountIsTrue_data();
@@ -444,9 +446,9 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QString>("said");
 
-    QTest::newRow("a text file named .wav")
-        << SoxKind::Installed << QByteArray() << "text.wav"
-        << "target.wav" << false << Outcome::Failed << "text.wav: it is not a WAV file";
+    QTest::newRow("a text file named .wav") << SoxKind::Installed << QByteArray() << "text.wav"
+                                            << "target.wav" << false << Outcome::Failed
+                                            << "text.wav: it is no sound file of a type SoX knows";
     QTest::newRow("MP3 in a WAV file")
         << SoxKind::Installed << QByteArray() << "mp3.wav"
         << "target.wav" << false << Outcome::Failed
@@ -616,8 +618,11 @@ void TestSoxConversion::judgedByWhatTheInputHolds_data()
 
     QTest::newRow("a consistent header")
         << wav << false << Outcome::Converted << qint64(16000) << "Converted: target.wav, 8 kHz, 2";
+    // A recorder that never came back to the header leaves the RIFF size of
+    // a file without sound.
+    const QByteArray streamed = patched(patched(wav, sizeField, 0), 4, quint32(data));
     QTest::newRow("data size 0 with the sound following")
-        << patched(wav, sizeField, 0) << true << Outcome::Converted << qint64(16000)
+        << streamed << true << Outcome::Converted << qint64(16000)
         << "Converted: target.wav, 8 kHz, 2";
     QTest::newRow("data size 0xFFFFFFFF")
         << patched(wav, sizeField, 0xFFFFFFFF) << true << Outcome::Converted << qint64(16000)
@@ -629,7 +634,7 @@ void TestSoxConversion::judgedByWhatTheInputHolds_data()
         << "ends before its header says";
     // A streamed file's sound may begin with any bytes, those of a chunk's
     // header too.
-    QByteArray chunkLike = patched(wav, sizeField, 0);
+    QByteArray chunkLike = streamed;
     chunkLike.replace(data + 8, 8, "JUNK" + QByteArray("\x10\0\0\0", 4));
     QTest::newRow("data size 0, the sound beginning like a chunk")
         << chunkLike << true << Outcome::Converted << qint64(16000)
@@ -684,6 +689,161 @@ void TestSoxConversion::judgedByWhatTheInputHolds()
     // IMA ADPCM fills its last block of 505 samples.
     const qint64 written = samples(target);
     QVERIFY2(written >= frames && written < frames + 505, qPrintable(QString::number(written)));
+}
+
+void TestSoxConversion::asBareSoxReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("bareOptions"); // what bare SoX needs to read it as we do
+    QTest::addColumn<QString>("said");            // where SoX converts, else where it refuses
+    QTest::addColumn<QString>("refused");
+
+    const QDir folder(m_dir.filePath(QStringLiteral("containers")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QString source = folder.filePath(QStringLiteral("source.wav"));
+    QVERIFY(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                 QStringLiteral("-b"), QStringLiteral("16"), source, QStringLiteral("synth"),
+                 QStringLiteral("3"), QStringLiteral("sine"), QStringLiteral("440"),
+                 QStringLiteral("vol"), QStringLiteral("0.5")}));
+    const auto made = [&](const QStringList &options, const QString &name) {
+        const QString file = folder.filePath(name);
+        return sox(QStringList{source} + options + QStringList{file}) ? contents(file)
+                                                                      : QByteArray();
+    };
+    const auto cut = [](const QByteArray &file) {
+        return file.left(file.size() * 6 / 10);
+    };
+    const QByteArray wav = contents(source);
+    const qsizetype data = chunkAt(wav, "data");
+    const QByteArray list = "LIST" + QByteArray("\x1a\0\0\0", 4) + "INFOINAM"
+                            + QByteArray("\x0e\0\0\0", 4) + QByteArray("ring tone\0\0\0\0\0", 14);
+    const QByteArray empty = patched(wav.left(data + 8), data + 4, 0);
+    const QStringList plain;
+    const QStringList ignoreLength{QStringLiteral("--ignore-length")};
+
+    QTest::newRow("data size 0, a LIST chunk after it, the RIFF size saying so")
+        << patched(empty + list, 4, quint32(empty.size() + list.size() - 8)) << "ring.wav" << plain
+        << "holds no sound" << QString();
+    QTest::newRow("an empty data chunk, then one with the sound")
+        << patched(empty + wav.mid(data), 4, quint32(empty.size() + wav.size() - data - 8))
+        << "ring.wav" << plain << "holds no sound" << QString();
+    QTest::newRow("data size 0 with the sound following, the RIFF size all ones")
+        << patched(patched(wav, data + 4, 0), 4, 0xFFFFFFFF) << "ring.wav" << ignoreLength
+        << "Converted: target.wav" << QString();
+    const QByteArray rifx =
+        made({QStringLiteral("-B"), QStringLiteral("-t"), QStringLiteral("wav")},
+             QStringLiteral("rifx.wav"));
+    QTest::newRow("RIFX") << rifx << "ring.wav" << plain << "Converted: target.wav" << QString();
+    QTest::newRow("RIFX cut short")
+        << cut(rifx) << "ring.wav" << plain << "ends before its header says" << QString();
+    const QByteArray aiff =
+        made({QStringLiteral("-t"), QStringLiteral("aiff")}, QStringLiteral("aiff.wav"));
+    QTest::newRow("AIFF named .wav, cut short")
+        << cut(aiff) << "ring.wav" << plain << "ends before its header says" << QString();
+    QTest::newRow("AU named .wav, cut short")
+        << cut(made({QStringLiteral("-t"), QStringLiteral("au")}, QStringLiteral("au.wav")))
+        << "ring.wav" << plain << "ends before its header says" << QString();
+    QTest::newRow("FLAC named .wav, cut short")
+        << cut(made({QStringLiteral("-t"), QStringLiteral("flac")}, QStringLiteral("flac.wav")))
+        << "ring.wav" << plain << "ends before its header says" << QString();
+    const QByteArray w64 =
+        made({QStringLiteral("-t"), QStringLiteral("w64")}, QStringLiteral("sound.w64"));
+    QTest::newRow("Wave64 named .w64")
+        << w64 << "ring.w64" << plain << "Converted: target.wav" << QString();
+    QTest::newRow("Wave64 named .wav") << w64 << "ring.wav" << plain << QString()
+                                       << "ring.wav: it is no sound file of a type SoX knows";
+    const QString rf64 = folder.filePath(QStringLiteral("rf64.wav"));
+    QVERIFY(QProcess::execute(QStringLiteral("ffmpeg"),
+                              {QStringLiteral("-loglevel"), QStringLiteral("error"),
+                               QStringLiteral("-y"), QStringLiteral("-i"), source,
+                               QStringLiteral("-rf64"), QStringLiteral("always"), rf64})
+            == 0);
+    QTest::newRow("RF64") << contents(rf64) << "ring.wav" << plain << "Converted: target.wav"
+                          << QString();
+    QTest::newRow("RF64 cut short")
+        << cut(contents(rf64)) << "ring.wav" << plain << "ends before its header says" << QString();
+
+    // The last block cut short, blocks of fewer samples than their room: SoX
+    // 14.4.2 reads the block on into a chunk after it, or drops it at the
+    // end of the file, which it says ended early; SoX_ng refuses the count.
+    const auto lastBlockCut = [&](const QStringList &coding, quint16 perBlock, bool chunkAfter) {
+        QByteArray file = made(coding, QStringLiteral("blocks.wav"));
+        const qsizetype format = chunkAt(file, "fmt ");
+        qToLittleEndian(perBlock, file.data() + format + 8 + 18);
+        const quint16 align = qFromLittleEndian<quint16>(file.constData() + format + 8 + 12);
+        const qsizetype at = chunkAt(file, "data");
+        const quint32 kept = (le32At(file, at + 4) / align - 1) * align + 200;
+        file = patched(file.left(at + 8 + kept), at + 4, kept);
+        if (chunkAfter)
+            file += "LIST" + QByteArray("\xf8\x03\0\0", 4) + QByteArray(1016, 'l');
+        return patched(file, 4, quint32(file.size() - 8));
+    };
+    const QStringList ima{QStringLiteral("-e"), QStringLiteral("ima-adpcm")};
+    const QStringList ms{QStringLiteral("-e"), QStringLiteral("ms-adpcm")};
+    const QString blockRefused = QStringLiteral("ring.wav: its header is damaged");
+    QTest::newRow("IMA ADPCM of 249 in blocks of 505, the last cut, a chunk after it")
+        << lastBlockCut(ima, 249, true) << "ring.wav" << plain << "Converted: target.wav"
+        << blockRefused;
+    QTest::newRow("IMA ADPCM of 249 in blocks of 505, the last cut at the end of the file")
+        << lastBlockCut(ima, 249, false) << "ring.wav" << plain
+        << "the input file ends before its header says" << blockRefused;
+    QTest::newRow("MS ADPCM of 300 in blocks of 500, the last cut, a chunk after it")
+        << lastBlockCut(ms, 300, true) << "ring.wav" << plain << "Converted: target.wav"
+        << blockRefused;
+    QTest::newRow("MS ADPCM of 300 in blocks of 500, the last cut at the end of the file")
+        << lastBlockCut(ms, 300, false) << "ring.wav" << plain
+        << "the input file ends before its header says" << blockRefused;
+    QTest::newRow("IMA ADPCM, the last block cut at the end of the file")
+        << lastBlockCut(ima, 505, false) << "ring.wav" << plain << "Converted: target.wav"
+        << QString();
+}
+
+// Judged as the SoX on the machine reads the file: where bare SoX converts
+// it, the same count of samples; where it refuses, a refusal for its reason.
+void TestSoxConversion::asBareSoxReadsIt()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, name);
+    QFETCH(QStringList, bareOptions);
+    QFETCH(QString, said);
+    QFETCH(QString, refused);
+    QVERIFY(!input.isEmpty());
+    QTemporaryDir scratch;
+    const QDir folder(scratch.path());
+    const QString in = folder.filePath(name);
+    const QString ours = folder.filePath(QStringLiteral("target.wav"));
+    const QString bare = folder.filePath(QStringLiteral("bare.wav"));
+    QVERIFY(writeFile(in, input));
+
+    const Run run = convert({{}, in, ours, 8000});
+    QProcess bareSox;
+    bareSox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bareSox.start(installedSox(),
+                  bareOptions
+                      + QStringList{in, QStringLiteral("-r"), QStringLiteral("8000"),
+                                    QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-e"),
+                                    QStringLiteral("ima-adpcm"), bare});
+    QVERIFY(bareSox.waitForFinished(60000));
+    QCOMPARE(contents(in), input);
+    if (bareSox.exitCode() != 0) {
+        QVERIFY2(!refused.isEmpty(), qPrintable(run.summary));
+        QCOMPARE(run.outcome, Outcome::Failed);
+        QVERIFY2(run.summary.contains(refused), qPrintable(run.summary));
+        return;
+    }
+    QVERIFY2(!said.isEmpty(), qPrintable(run.summary));
+    QVERIFY2(run.summary.contains(said), qPrintable(run.summary));
+    QVERIFY2(!run.summary.contains(QStringLiteral("/proc/")), qPrintable(run.summary));
+    // SoX_ng gives a file of no sound a fact count all the same.
+    const QByteArray bareFile = contents(bare);
+    if (bareFile.size() == chunkAt(bareFile, "data") + 8) {
+        QCOMPARE(run.outcome, Outcome::NoSound);
+        QVERIFY(!QFileInfo::exists(ours));
+        return;
+    }
+    QVERIFY2(SoxConversion::succeeded(run.outcome), qPrintable(run.summary));
+    QCOMPARE(writtenCount(ours), writtenCount(bare));
 }
 
 void TestSoxConversion::everyCodingAsSoxDecodesIt_data()
@@ -822,10 +982,17 @@ void TestSoxConversion::everyCodingAsSoxDecodesIt()
     const QString bare = QDir(scratch.path()).filePath(QStringLiteral("bare.wav"));
 
     const Run run = convert({{}, input, ours, rate});
+    // SoX_ng refuses a count of samples per block below the blocks' room,
+    // which SoX 14.4.2 decodes: each is judged by the SoX on the machine.
+    if (!sox({input, QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
+              QStringLiteral("1"), QStringLiteral("-e"), QStringLiteral("ima-adpcm"), bare})) {
+        QCOMPARE(run.outcome, Outcome::Failed);
+        QVERIFY2(run.summary.contains(QStringLiteral("its header is damaged")),
+                 qPrintable(run.summary));
+        return;
+    }
     QVERIFY2(run.outcome == Outcome::Converted, qPrintable(run.summary));
     QCOMPARE(phoneHeaderProblem(contents(ours), rate), QString());
-    QVERIFY(sox({input, QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
-                 QStringLiteral("1"), QStringLiteral("-e"), QStringLiteral("ima-adpcm"), bare}));
     QCOMPARE(writtenCount(ours), writtenCount(bare));
 }
 
