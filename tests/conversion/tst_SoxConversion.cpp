@@ -2,6 +2,7 @@
 #include "RerunRow.h"
 #include "TestFiles.h"
 #include "conversion/Ending.h"
+#include "conversion/PhoneFile.h"
 #include "conversion/SoxConversion.h"
 #include "conversion/WavFormat.h"
 
@@ -183,6 +184,8 @@ struct Run {
     QStringList lines;
     QList<int> progress;
     QStringList progressLines;
+    // The command as the console shows it.
+    QString command;
 };
 
 Run convert(const SoxConversion::Request &request)
@@ -199,6 +202,8 @@ Run convert(const SoxConversion::Request &request)
                          run.progress << percent;
                          run.progressLines << line;
                      });
+    QObject::connect(&conversion, &SoxConversion::started,
+                     [&run](const QString &command) { run.command = command; });
     QSignalSpy finished(&conversion, &SoxConversion::finished);
     conversion.start();
     if (finished.isEmpty())
@@ -229,6 +234,8 @@ private slots:
     void failuresLeaveEverythingAsItWas();
     void judgedByWhatTheInputHolds_data();
     void judgedByWhatTheInputHolds();
+    void lengthAtTheRate_data();
+    void lengthAtTheRate();
     void asBareSoxReadsIt_data();
     void asBareSoxReadsIt();
     void everyCodingAsSoxDecodesIt_data();
@@ -504,6 +511,13 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
         << "target.wav" << false << Outcome::BadOutput
         << "holds 32,004 samples where 32,000 were worked out from the input, so the result could "
            "not be checked";
+    // The IMA ADPCM tag on samples of 3 bits, which the phone cannot play.
+    QTest::newRow("SoX reports success but writes IMA ADPCM of 3 bits")
+        << SoxKind::StandIn
+        << QByteArray("\"$SOX\" \"$@\" || exit; for last; do :; done\n"
+                      "printf '\\003' | dd of=\"$last\" bs=1 seek=34 conv=notrunc 2>/dev/null")
+        << "input.wav"
+        << "target.wav" << false << Outcome::BadOutput << "does not hold IMA ADPCM samples";
     QTest::newRow("SoX reports success but writes no WAV file")
         << SoxKind::StandIn << QByteArray("for last; do :; done; echo text >\"$last\"")
         << "input.wav"
@@ -691,6 +705,39 @@ void TestSoxConversion::judgedByWhatTheInputHolds()
     QVERIFY2(written >= frames && written < frames + 505, qPrintable(QString::number(written)));
 }
 
+void TestSoxConversion::lengthAtTheRate_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    // The rate change rounds to the nearest sample, up from a half.
+    QTest::newRow("3 at 44.1 kHz, 0.54 at 8 kHz") << 3 << 44100 << 8000;
+    QTest::newRow("11 at 48 kHz, 1.83 at 8 kHz") << 11 << 48000 << 8000;
+    QTest::newRow("1000 at 44.1 kHz, 362.8 at 16 kHz") << 1000 << 44100 << 16000;
+    QTest::newRow("7 at 22.05 kHz, 5.08 at 16 kHz") << 7 << 22050 << 16000;
+    QTest::newRow("44100 at 44.1 kHz, a whole second at 8 kHz") << 44100 << 44100 << 8000;
+}
+
+// The length worked out from the input is the one SoX writes, to the sample.
+void TestSoxConversion::lengthAtTheRate()
+{
+    QFETCH(int, samples);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QTemporaryDir scratch;
+    const QString source = QDir(scratch.path()).filePath(QStringLiteral("source.wav"));
+    const QString bare = QDir(scratch.path()).filePath(QStringLiteral("bare.wav"));
+    QVERIFY(sox({QStringLiteral("-r"), QString::number(from), QStringLiteral("-n"),
+                 QStringLiteral("-b"), QStringLiteral("16"), source, QStringLiteral("synth"),
+                 QStringLiteral("%1s").arg(samples), QStringLiteral("sine"), QStringLiteral("440"),
+                 QStringLiteral("vol"), QStringLiteral("0.5")}));
+    QVERIFY(sox({source, QStringLiteral("-r"), QString::number(to), QStringLiteral("-c"),
+                 QStringLiteral("1"), QStringLiteral("-e"), QStringLiteral("ima-adpcm"), bare}));
+    QCOMPARE(
+        QStringLiteral("%1 samples").arg(PhoneFile::expectedFrames(WavFormat::read(source), to)),
+        writtenCount(bare).section(QStringLiteral(" in "), 0, 0));
+}
+
 void TestSoxConversion::asBareSoxReadsIt_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -835,6 +882,10 @@ void TestSoxConversion::asBareSoxReadsIt()
     QVERIFY2(!said.isEmpty(), qPrintable(run.summary));
     QVERIFY2(run.summary.contains(said), qPrintable(run.summary));
     QVERIFY2(!run.summary.contains(QStringLiteral("/proc/")), qPrintable(run.summary));
+    // SoX reads a handle, whose name says no type: the command tells it the
+    // type the file's name says, where SoX needs it.
+    QCOMPARE(run.command.contains(QStringLiteral(" -t w64 ")),
+             name.endsWith(QStringLiteral(".w64")));
     // SoX_ng gives a file of no sound a fact count all the same.
     const QByteArray bareFile = contents(bare);
     if (bareFile.size() == chunkAt(bareFile, "data") + 8) {
