@@ -800,6 +800,11 @@ void TestSoxConversion::asBareSoxReadsIt_data()
         << w64 << "ring.w64" << plain << "Converted: target.wav" << QString();
     QTest::newRow("Wave64 named .wav") << w64 << "ring.wav" << plain << QString()
                                        << "ring.wav: it is no sound file of a type SoX knows";
+    // Samples without a header: SoX needs their rate, and says so of the file.
+    QTest::newRow("raw samples named .raw")
+        << wav.mid(data + 8) << "ring.raw" << plain << QString()
+        << "SoX could not convert %1; no file was written. SoX said: \u201cbad input format for "
+           "file `%1':";
     const QString rf64 = folder.filePath(QStringLiteral("rf64.wav"));
     QVERIFY(QProcess::execute(QStringLiteral("ffmpeg"),
                               {QStringLiteral("-loglevel"), QStringLiteral("error"),
@@ -873,15 +878,17 @@ void TestSoxConversion::asBareSoxReadsIt()
                                     QStringLiteral("ima-adpcm"), bare});
     QVERIFY(bareSox.waitForFinished(60000));
     QCOMPARE(contents(in), input);
+    // SoX's words name the file by its name, not the handle SoX read.
+    QVERIFY2(!run.summary.contains(QStringLiteral("/proc/")), qPrintable(run.summary));
     if (bareSox.exitCode() != 0) {
         QVERIFY2(!refused.isEmpty(), qPrintable(run.summary));
         QCOMPARE(run.outcome, Outcome::Failed);
-        QVERIFY2(run.summary.contains(refused), qPrintable(run.summary));
+        QVERIFY2(run.summary.contains(QString(refused).replace(QStringLiteral("%1"), in)),
+                 qPrintable(run.summary));
         return;
     }
     QVERIFY2(!said.isEmpty(), qPrintable(run.summary));
     QVERIFY2(run.summary.contains(said), qPrintable(run.summary));
-    QVERIFY2(!run.summary.contains(QStringLiteral("/proc/")), qPrintable(run.summary));
     // SoX reads a handle, whose name says no type: the command tells it the
     // type the file's name says, where SoX needs it.
     QCOMPARE(run.command.contains(QStringLiteral(" -t w64 ")),
