@@ -153,13 +153,14 @@ quint64 decodedFrames(const WavFormat &format, quint16 samplesPerBlock, quint64 
 
 // Whether the bytes from offset to the end of the file are chunks, each
 // header naming a chunk whose body ends where the next begins.
-bool chunksToTheEnd(Pieces &pieces, qint64 offset, qint64 fileSize)
+bool chunksToTheEnd(Pieces &pieces, qint64 offset, qint64 fileSize, bool bigEndian)
 {
     while (offset + 8 <= fileSize) {
         const QByteArrayView header = pieces.at(offset, 8);
         if (header.size() < 8)
             return false;
-        const quint32 size = le32(header.data() + 4);
+        const quint32 size =
+            bigEndian ? qFromBigEndian<quint32>(header.data() + 4) : le32(header.data() + 4);
         offset += 8 + qint64(size) + (size & 1);
     }
     return offset == fileSize;
@@ -206,11 +207,31 @@ WavFormat WavFormat::read(QIODevice &device)
     Pieces pieces(device, fileSize);
     format.start = pieces.at(0, 32).toByteArray();
     const QByteArrayView riff = format.start.first(qMin<qsizetype>(format.start.size(), 12));
-    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.sliced(8, 4) != "WAVE") {
+    // SoX reads RIFX, RIFF in big-endian numbers, and RF64, whose sizes
+    // beyond 4 GB stand in a ds64 chunk first, as it reads RIFF.
+    const bool bigEndian = riff.startsWith("RIFX");
+    const bool rf64 = riff.startsWith("RF64");
+    if (riff.size() < 12 || !(riff.startsWith("RIFF") || bigEndian || rf64)
+        || riff.sliced(8, 4) != "WAVE") {
         format.problem = Problem::NoRiffHeader;
         return format;
     }
-    const qint64 riffEnd = qint64(le32(riff.data() + 4)) + 8;
+    const auto u32 = [bigEndian](const char *bytes) {
+        return bigEndian ? qFromBigEndian<quint32>(bytes) : le32(bytes);
+    };
+    const auto u16 = [bigEndian](const char *bytes) {
+        return bigEndian ? qFromBigEndian<quint16>(bytes) : le16(bytes);
+    };
+    quint64 riffSize = u32(riff.data() + 4);
+    quint64 rf64DataSize = 0;
+    if (rf64 && riffSize == UnknownSize) {
+        const QByteArrayView ds64 = pieces.at(12, 8 + 16);
+        if (ds64.size() == 24 && ds64.startsWith("ds64")) {
+            riffSize = qFromLittleEndian<quint64>(ds64.data() + 8);
+            rf64DataSize = qFromLittleEndian<quint64>(ds64.data() + 16);
+        }
+    }
+    const qint64 riffEnd = qint64(qMin<quint64>(riffSize, quint64(1) << 62)) + 8;
 
     bool haveFormat = false;
     bool haveFact = false;
@@ -222,23 +243,24 @@ WavFormat WavFormat::read(QIODevice &device)
         if (header.size() < 8)
             break;
         const quint32 id = le32(header.data());
-        const quint32 size = le32(header.data() + 4);
+        const quint32 size = u32(header.data() + 4);
         const qint64 body = offset + 8;
-        if (id == FormatId) {
+        // SoX takes the first format chunk, whatever others follow.
+        if (id == FormatId && !haveFormat) {
             const QByteArrayView fmt = pieces.at(body, qMin<qint64>(size, 20));
             if (size < 16 || fmt.size() < 16) {
                 format.problem = Problem::FormatCutShort;
                 return format;
             }
-            format.formatTag = le16(fmt.data());
-            format.channels = le16(fmt.data() + 2);
-            format.sampleRate = le32(fmt.data() + 4);
-            format.blockAlign = le16(fmt.data() + 12);
-            format.bitsPerSample = le16(fmt.data() + 14);
+            format.formatTag = u16(fmt.data());
+            format.channels = u16(fmt.data() + 2);
+            format.sampleRate = u32(fmt.data() + 4);
+            format.blockAlign = u16(fmt.data() + 12);
+            format.bitsPerSample = u16(fmt.data() + 14);
             // Block codings keep their samples per block right after the
             // size of their extra fields.
-            if (fmt.size() >= 20 && le16(fmt.data() + 16) >= 2)
-                samplesPerBlock = le16(fmt.data() + 18);
+            if (fmt.size() >= 20 && u16(fmt.data() + 16) >= 2)
+                samplesPerBlock = u16(fmt.data() + 18);
             if (format.channels == 0) {
                 format.problem = Problem::NoChannels;
                 return format;
@@ -250,28 +272,31 @@ WavFormat WavFormat::read(QIODevice &device)
             haveFormat = true;
         } else if (id == FactId && size >= 4) {
             if (const QByteArrayView count = pieces.at(body, 4); count.size() == 4) {
-                fact = le32(count.data());
+                fact = u32(count.data());
                 haveFact = true;
             }
         } else if (id == DataId) {
             if (!haveFormat)
                 break;
             const quint64 present = quint64(fileSize - body);
-            format.declaredDataBytes = size;
+            // RF64 gives the data's size in its ds64 chunk.
+            const bool sizeElsewhere = rf64 && size == UnknownSize;
+            const quint64 declared = sizeElsewhere ? rf64DataSize : size;
+            format.declaredDataBytes = declared;
             // A recorder that streams cannot know the length when it writes
             // the header, and leaves 0 or all ones there. A 0 is the truth
             // where the RIFF size says the file is complete, or chunks follow
             // to the end of the file.
-            if (size == UnknownSize)
+            if (sizeElsewhere ? declared == ~quint64(0) : size == UnknownSize)
                 format.length = Length::Unknown;
-            else if (size == 0 && present > 0 && riffEnd != fileSize
-                     && !chunksToTheEnd(pieces, body, fileSize))
+            else if (declared == 0 && present > 0 && riffEnd != fileSize
+                     && !chunksToTheEnd(pieces, body, fileSize, bigEndian))
                 format.length = Length::Unset;
-            else if (size > present)
+            else if (declared > present)
                 format.length = Length::PastEnd;
-            format.dataBytes = format.length == Length::Consistent ? size : present;
-            format.complete = format.length == Length::Consistent && body + qint64(size) <= riffEnd
-                              && riffEnd <= fileSize;
+            format.dataBytes = format.length == Length::Consistent ? declared : present;
+            format.complete = format.length == Length::Consistent
+                              && body + qint64(declared) <= riffEnd && riffEnd <= fileSize;
             const quint64 lastBlock = format.blockAlign > 0
                                           ? format.dataBytes / format.blockAlign * format.blockAlign
                                           : 0;

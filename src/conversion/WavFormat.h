@@ -9,8 +9,9 @@
 
 class QIODevice;
 
-// What the header of a RIFF WAVE file says about its samples, checked against
-// the bytes the file really holds. Nothing it reads is believed beyond them.
+// What the header of a RIFF WAVE file (or its kin RIFX and RF64) says about
+// its samples, checked against the bytes the file really holds. Nothing it
+// reads is believed beyond them.
 struct WavFormat {
     static constexpr quint16 Pcm = 0x0001;
     static constexpr quint16 MsAdpcm = 0x0002;

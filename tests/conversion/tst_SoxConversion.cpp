@@ -782,6 +782,12 @@ void TestSoxConversion::asBareSoxReadsIt_data()
         made({QStringLiteral("-B"), QStringLiteral("-t"), QStringLiteral("wav")},
              QStringLiteral("rifx.wav"));
     QTest::newRow("RIFX") << rifx << "ring.wav" << plain << "Converted: target.wav" << QString();
+    // Streamed: the sizes all ones, as a recorder writes that cannot know them.
+    QByteArray rifxStreamed = rifx;
+    rifxStreamed.replace(4, 4, QByteArray(4, '\xff'));
+    rifxStreamed.replace(rifx.indexOf("data") + 4, 4, QByteArray(4, '\xff'));
+    QTest::newRow("RIFX with streamed sizes")
+        << rifxStreamed << "ring.wav" << ignoreLength << "Converted: target.wav" << QString();
     QTest::newRow("RIFX cut short")
         << cut(rifx) << "ring.wav" << plain << "ends before its header says" << QString();
     const QByteArray aiff =
@@ -800,6 +806,13 @@ void TestSoxConversion::asBareSoxReadsIt_data()
         << w64 << "ring.w64" << plain << "Converted: target.wav" << QString();
     QTest::newRow("Wave64 named .wav") << w64 << "ring.wav" << plain << QString()
                                        << "ring.wav: it is no sound file of a type SoX knows";
+    // SoX takes the first of two format chunks; the second says twice the rate.
+    const qsizetype format = chunkAt(wav, "fmt ");
+    const QByteArray twiceTheRate = patched(wav.mid(format, 8 + 16), 12, 16000);
+    QByteArray twoFormats = wav.left(data) + twiceTheRate + wav.mid(data);
+    QTest::newRow("two differing format chunks")
+        << patched(twoFormats, 4, quint32(twoFormats.size() - 8)) << "ring.wav" << plain
+        << "Converted: target.wav" << QString();
     // Samples without a header: SoX needs their rate, and says so of the file.
     QTest::newRow("raw samples named .raw")
         << wav.mid(data + 8) << "ring.raw" << plain << QString()
@@ -811,6 +824,12 @@ void TestSoxConversion::asBareSoxReadsIt_data()
                                QStringLiteral("-y"), QStringLiteral("-i"), source,
                                QStringLiteral("-rf64"), QStringLiteral("always"), rf64})
             == 0);
+    QByteArray rf64Streamed = contents(rf64);
+    const qsizetype ds64 = rf64Streamed.indexOf("ds64");
+    QVERIFY(ds64 > 0);
+    rf64Streamed.replace(ds64 + 8, 16, QByteArray(16, '\xff'));
+    QTest::newRow("RF64 with streamed sizes")
+        << rf64Streamed << "ring.wav" << ignoreLength << "Converted: target.wav" << QString();
     QTest::newRow("RF64") << contents(rf64) << "ring.wav" << plain << "Converted: target.wav"
                           << QString();
     QTest::newRow("RF64 cut short")

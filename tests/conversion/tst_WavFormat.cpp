@@ -205,6 +205,52 @@ void TestWavFormat::read_data()
     QTest::newRow("RIFF size beyond the end of the file")
         << riff(imaFormat() + chunk("data", twoBlocks), 100000) << Problem::None << false
         << Length::Consistent << quint64(512) << quint64(1010) << quint64(1010);
+    // RIFX is RIFF in big-endian numbers: 16-bit stereo at 44.1 kHz.
+    const QByteArray rifxBody = "WAVEfmt "
+                                + QByteArray::fromHex("00000010"
+                                                      "0001"
+                                                      "0002"
+                                                      "0000ac44"
+                                                      "0002b110"
+                                                      "0004"
+                                                      "0010")
+                                + "data" + QByteArray::fromHex("00000fa3") + QByteArray(4003, 'a');
+    QByteArray rifx = "RIFX" + QByteArray::fromHex("00000fc8") + rifxBody + '\0';
+    QTest::newRow("RIFX") << rifx << Problem::None << true << Length::Consistent << quint64(4003)
+                          << quint64(1000) << quint64(1000);
+    QByteArray rifxStreamed = rifx;
+    rifxStreamed.replace(4, 4, QByteArray(4, '\xff'));
+    rifxStreamed.replace(rifx.indexOf("data") + 4, 4, QByteArray(4, '\xff'));
+    QTest::newRow("RIFX with streamed sizes")
+        << rifxStreamed << Problem::None << false << Length::Unknown << quint64(4004)
+        << quint64(1001) << quint64(1001);
+    // RF64 keeps its sizes in a ds64 chunk before all others.
+    const auto rf64 = [](quint64 riffSize, quint64 dataSize, const QByteArray &sound) {
+        QByteArray sizes(16, '\0');
+        qToLittleEndian(riffSize, sizes.data());
+        qToLittleEndian(dataSize, sizes.data() + 8);
+        return "RF64" + le32(0xFFFFFFFF) + "WAVE" + chunk("ds64", sizes + QByteArray(12, '\0'))
+               + pcmFormat() + "data" + le32(0xFFFFFFFF) + sound;
+    };
+    const qint64 rf64Header = 12 + 8 + 28 + 24 + 8;
+    QTest::newRow("RF64") << rf64(rf64Header + 4000 - 8, 4000, QByteArray(4000, 'a'))
+                          << Problem::None << true << Length::Consistent << quint64(4000)
+                          << quint64(1000) << quint64(1000);
+    QTest::newRow("RF64 cut short")
+        << rf64(rf64Header + 4000 - 8, 4000, QByteArray(2400, 'a')) << Problem::None << false
+        << Length::PastEnd << quint64(2400) << quint64(600) << quint64(600);
+    QTest::newRow("RF64 with a streamed data size")
+        << rf64(~quint64(0), ~quint64(0), QByteArray(4000, 'a')) << Problem::None << false
+        << Length::Unknown << quint64(4000) << quint64(1000) << quint64(1000);
+    QTest::newRow("RF64 with a data size of 0, sound following")
+        << rf64(rf64Header - 8, 0, QByteArray(4000, 'a')) << Problem::None << false << Length::Unset
+        << quint64(4000) << quint64(1000) << quint64(1000);
+    // SoX takes the first format chunk: here stereo, where the second says
+    // one channel.
+    QTest::newRow("two differing format chunks")
+        << riff(pcmFormat(2) + pcmFormat(1, 44100, 2) + chunk("data", QByteArray(4000, 'a')))
+        << Problem::None << true << Length::Consistent << quint64(4000) << quint64(1000)
+        << quint64(1000);
     QTest::newRow("no RIFF header")
         << QByteArray("just some text\n") << Problem::NoRiffHeader << false << Length::Consistent
         << quint64(0) << quint64(0) << quint64(0);
