@@ -262,6 +262,8 @@ QString Ending::soxSaid(const ConversionResult &result)
         QString said = result.soxText;
         if (said.endsWith(QLatin1Char('.')))
             said.chop(1);
+        if (said.isEmpty())
+            break;
         //: %1 is SoX's own message, in English
         return tr("SoX said: \u201c%1\u201d.").arg(said);
     }

@@ -48,10 +48,28 @@ bool typeFromContents(QByteArrayView start)
     const auto at = [start](qsizetype offset, QByteArrayView magic) {
         return start.size() >= offset + magic.size() && start.sliced(offset, magic.size()) == magic;
     };
-    for (const char *magic : {"Creative Voice File\x1a", "SOUND SAMPLE DATA", "ALawSoundFile**",
-                              "#!AMR", "NIST_1A", "LM8953", "SOUND\x1a", ".snd", "dns.", "fLaC",
-                              "2BIT", "caff", "wvpk", " paf", ".SoX", "XoS.", "XA"})
-        if (at(0, QByteArrayView(magic)))
+    for (const QByteArrayView magic : {QByteArrayView("Creative Voice File\x1a"),
+                                       QByteArrayView("SOUND SAMPLE DATA"),
+                                       QByteArrayView("ALawSoundFile**"),
+                                       QByteArrayView("#!AMR"),
+                                       QByteArrayView("NIST_1A"),
+                                       QByteArrayView("LM8953"),
+                                       QByteArrayView("SOUND\x1a"),
+                                       QByteArrayView(".snd"),
+                                       QByteArrayView("dns."),
+                                       QByteArrayView("\0ds.", 4),
+                                       QByteArrayView(".sd\0", 4),
+                                       QByteArrayView("fLaC"),
+                                       QByteArrayView("2BIT"),
+                                       QByteArrayView("caff"),
+                                       QByteArrayView("wvpk"),
+                                       QByteArrayView(" paf"),
+                                       QByteArrayView(".SoX"),
+                                       QByteArrayView("XoS."),
+                                       QByteArrayView("XA\0\0", 4),
+                                       QByteArrayView("XAI\0", 4),
+                                       QByteArrayView("XAJ\0", 4)})
+        if (at(0, magic))
             return true;
     if (at(0, "OggS"))
         return true;
