@@ -600,6 +600,10 @@ void TestSoxReading::clippingCountIsTrue_data()
         << contents(m_square) << 16000 << QString() << Stage::Output;
     QTest::newRow("one float sample over full scale")
         << floatWav(44100, 2, spike) << 8000 << QString() << Stage::Input;
+    // Clipped at the input and again, as much, at the output's rate: the
+    // input's own sample is where it began, every time.
+    QTest::newRow("one float sample over full scale, at the output's rate")
+        << floatWav(8000, 1, {1.5f}) << 8000 << QString() << Stage::Input;
     // A sox that claims more than it wrote, after the real one has converted.
     QTest::newRow("a count beyond what the file holds")
         << contents(m_input) << 8000
