@@ -362,6 +362,10 @@
         <source>SoX&apos;s file holds %1 samples where SoX announced %2, so the result could not be checked</source>
         <translation>Die Datei von SoX enthält %1 Abtastwerte, angekündigt hatte SoX %2; das Ergebnis ließ sich daher nicht prüfen</translation>
     </message>
+    <message>
+        <source>SoX cannot read %1: it is no sound file of the type its name says</source>
+        <translation>SoX kann %1 nicht lesen: Es ist keine Tondatei der Art, die ihr Name angibt</translation>
+    </message>
 </context>
 <context>
     <name>Form1</name>

@@ -109,6 +109,8 @@ public:
         NotWav,
         // No sound file of a type SoX knows.
         NotSoundFile,
+        // Read as the type its name says, it is none of that type.
+        NotOfItsType,
         // A header whose fields SoX cannot make sense of.
         DamagedHeader,
         // A coding SoX does not know at all.

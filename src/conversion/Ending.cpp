@@ -228,6 +228,8 @@ QString Ending::soxFailure(const ConversionResult &result)
         return tr("SoX cannot read %1: it is not a WAV file").arg(input);
     case Reason::NotSoundFile:
         return tr("SoX cannot read %1: it is no sound file of a type SoX knows").arg(input);
+    case Reason::NotOfItsType:
+        return tr("SoX cannot read %1: it is no sound file of the type its name says").arg(input);
     case Reason::DamagedHeader:
         return tr("SoX cannot read %1: its header is damaged").arg(input);
     case Reason::UnknownCoding:

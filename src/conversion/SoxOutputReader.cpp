@@ -296,6 +296,9 @@ void SoxOutputReader::takeFailure(const Message &said)
         {Reason::NotWav, {QLatin1String("RIFF header not found")}},
         {Reason::NotSoundFile,
          {QLatin1String("can't determine type"), QLatin1String("no handler for")}},
+        {Reason::NotOfItsType,
+         {QLatin1String("does not begin with magic word"), QLatin1String("Format not recognised"),
+          QLatin1String("can't find Sun/NeXT/DEC identifier")}},
         {Reason::CutShort,
          {QLatin1String("don't understand .wav size"), QLatin1String("file is truncated")}},
         // A coding SoX knows, in a form of it SoX does not decode.

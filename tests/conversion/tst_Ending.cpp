@@ -250,6 +250,14 @@ void TestEnding::soxFailures_data()
            "/music/ring.wav was left as it was."
         << "SoX kann /music/voice.wav nicht lesen: Es ist keine Tondatei einer Art, die SoX "
            "kennt; /music/ring.wav blieb unverändert.";
+    result.soxReason = Reason::NotOfItsType;
+    result.soxText = QStringLiteral("Format not recognised.");
+    QTest::newRow("text named .w64")
+        << result
+        << "SoX cannot read /music/voice.wav: it is no sound file of the type its name says; "
+           "/music/ring.wav was left as it was."
+        << "SoX kann /music/voice.wav nicht lesen: Es ist keine Tondatei der Art, die ihr Name "
+           "angibt; /music/ring.wav blieb unverändert.";
     result.soxReason = Reason::DamagedHeader;
     result.soxText = QStringLiteral("Could not find data chunk.");
     QTest::newRow("a header SoX cannot make sense of")

@@ -319,6 +319,11 @@ void TestSoxOutputReader::failureReason_data()
     QTest::newRow("GSM blocks of another count")
         << opening + "format[GSM 6.10]: expects samplesPerBlock(300) = 320" << Reason::DamagedHeader
         << "format[GSM 6.10]: expects samplesPerBlock(300) = 320";
+    QTest::newRow("text named .aiff")
+        << opening + "AIFF header does not begin with magic word `FORM'" << Reason::NotOfItsType
+        << "AIFF header does not begin with magic word `FORM'";
+    QTest::newRow("text named .w64")
+        << opening + "Format not recognised." << Reason::NotOfItsType << "Format not recognised.";
     QTest::newRow("a reason of SoX's own after the name")
         << opening + "this file is odd" << Reason::Other << "this file is odd";
     QTest::newRow("anything else")

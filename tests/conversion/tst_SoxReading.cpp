@@ -316,6 +316,9 @@ void TestSoxReading::asBareSoxReadsIt_data()
     QTest::newRow("two differing format chunks")
         << patched(twoFormats, 4, quint32(twoFormats.size() - 8)) << "ring.wav" << plain
         << "Converted: target.wav" << QString();
+    QTest::newRow("text named .aiff")
+        << QByteArray("just some text\n") << "ring.aiff" << plain << QString()
+        << "ring.aiff: it is no sound file of the type its name says";
     // Samples without a header: SoX needs their rate, and says so of the file.
     QTest::newRow("raw samples named .raw")
         << wav.mid(data + 8) << "ring.raw" << plain << QString()
