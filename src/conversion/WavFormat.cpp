@@ -206,7 +206,8 @@ WavFormat WavFormat::read(QIODevice &device)
     }
     Pieces pieces(device, fileSize);
     format.start = pieces.at(0, 32).toByteArray();
-    const QByteArrayView riff = format.start.first(qMin<qsizetype>(format.start.size(), 12));
+    const QByteArrayView riff =
+        QByteArrayView(format.start).first(qMin<qsizetype>(format.start.size(), 12));
     // SoX reads RIFX, RIFF in big-endian numbers, and RF64, whose sizes
     // beyond 4 GB stand in a ds64 chunk first, as it reads RIFF.
     const bool bigEndian = riff.startsWith("RIFX");
