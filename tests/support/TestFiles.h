@@ -58,11 +58,16 @@ inline QString phoneHeaderProblem(const QByteArray &wav, int rate)
 {
     if (wav.size() < 36 || !wav.startsWith("RIFF") || wav.mid(8, 8) != "WAVEfmt ")
         return QStringLiteral("no RIFF WAVE header with a format chunk");
-    const auto le16 = [&wav](int at) {
-        return qFromLittleEndian<quint16>(wav.constData() + at);
+    // Byte by byte indeed: a pointer into the bytes would be read past a
+    // string the compiler takes for empty.
+    const auto byte = [&wav](int at) {
+        return quint32(quint8(wav.at(at)));
     };
-    const auto le32 = [&wav](int at) {
-        return qFromLittleEndian<quint32>(wav.constData() + at);
+    const auto le16 = [&byte](int at) {
+        return byte(at) | byte(at + 1) << 8;
+    };
+    const auto le32 = [&le16](int at) {
+        return le16(at) | le16(at + 2) << 16;
     };
     struct Field {
         const char *name;
