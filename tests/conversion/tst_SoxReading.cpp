@@ -316,6 +316,26 @@ void TestSoxReading::asBareSoxReadsIt_data()
     QTest::newRow("two differing format chunks")
         << patched(twoFormats, 4, quint32(twoFormats.size() - 8)) << "ring.wav" << plain
         << "Converted: target.wav" << QString();
+    // 20 valid bits in 24: SoX 14.4.2 refuses them, SoX_ng converts them.
+    QByteArray padded = "RIFF....WAVEfmt "
+                        + QByteArray::fromHex("28000000"
+                                              "feff"
+                                              "0100"
+                                              "401f0000"
+                                              "005d0000"
+                                              "0300"
+                                              "1800"
+                                              "1600"
+                                              "1400"
+                                              "04000000"
+                                              "01000000"
+                                              "000010008000"
+                                              "00aa00389b71")
+                        + "data" + QByteArray::fromHex("c05d0000") + QByteArray(24000, '\x10');
+    QTest::newRow("20 valid bits in 24")
+        << patched(padded, 4, quint32(padded.size() - 8)) << "ring.wav" << plain
+        << "Converted: target.wav"
+        << "ring.wav: SoX knows the coding of its sound, but not in the form it is stored in";
     QTest::newRow("text named .aiff")
         << QByteArray("just some text\n") << "ring.aiff" << plain << QString()
         << "ring.aiff: it is no sound file of the type its name says";
