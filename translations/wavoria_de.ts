@@ -213,6 +213,7 @@
     </message>
     <message>
         <source>SoX cannot open %1: %2</source>
+        <extracomment>%1 is the input file, %2 the system&apos;s reason, as SoX gives it</extracomment>
         <translation>SoX kann %1 nicht öffnen: %2</translation>
     </message>
     <message>
@@ -278,10 +279,6 @@
         <source>a device</source>
         <extracomment>The %2 of &quot;%1 is %2, not a sound file&quot;.</extracomment>
         <translation>ein Gerät</translation>
-    </message>
-    <message>
-        <source>SoX failed, saying &quot;%1&quot;</source>
-        <translation>SoX ist gescheitert und meldete „%1“</translation>
     </message>
     <message>
         <source>The output file %1 holds exactly what the input file %2 holds, and may be the input itself seen through another drive</source>
@@ -382,6 +379,35 @@
     <message>
         <source>Converted, but SoX had to clip the sound to full scale, so it may be distorted; a quieter input avoids it.</source>
         <translation>Umgewandelt, aber SoX musste den Ton auf Vollaussteuerung begrenzen, daher kann er verzerrt sein; eine leisere Eingabe vermeidet das.</translation>
+    </message>
+    <message>
+        <source>SoX cannot read %1: it is no sound file of a type SoX knows</source>
+        <translation>SoX kann %1 nicht lesen: Es ist keine Tondatei einer Art, die SoX kennt</translation>
+    </message>
+    <message>
+        <source>SoX cannot read %1: its header is damaged</source>
+        <translation>SoX kann %1 nicht lesen: Ihr Dateikopf ist beschädigt</translation>
+    </message>
+    <message>
+        <source>SoX cannot read %1: SoX knows the coding of its sound, but not in the form it is stored in</source>
+        <translation>SoX kann %1 nicht lesen: SoX kennt die Kodierung des Tons, aber nicht in der Form, in der er gespeichert ist</translation>
+    </message>
+    <message>
+        <source>SoX could not convert %1</source>
+        <translation>SoX konnte %1 nicht umwandeln</translation>
+    </message>
+    <message>
+        <source>SoX said: “%1”.</source>
+        <extracomment>%1 is SoX&apos;s own message, in English</extracomment>
+        <translation>SoX meldete: „%1“.</translation>
+    </message>
+    <message>
+        <source>SoX&apos;s file holds %1 samples where SoX announced %2, so the result could not be checked</source>
+        <translation>Die Datei von SoX enthält %1 Abtastwerte, angekündigt hatte SoX %2; das Ergebnis ließ sich daher nicht prüfen</translation>
+    </message>
+    <message>
+        <source>SoX cannot read %1: it is no sound file of the type its name says</source>
+        <translation>SoX kann %1 nicht lesen: Es ist keine Tondatei der Art, die ihr Name angibt</translation>
     </message>
 </context>
 <context>

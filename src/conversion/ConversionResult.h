@@ -102,14 +102,24 @@ public:
     };
     Q_ENUM(Target)
 
-    // Why SoX said it could not read the input.
+    // Why SoX said it could not read the input, by SoX's words in soxText.
     enum class SoxReason {
         None,
+        // Read as WAV, by its name or as SoX was told, it has no RIFF header.
         NotWav,
+        // No sound file of a type SoX knows.
+        NotSoundFile,
+        // Read as the type its name says, it is none of that type.
+        NotOfItsType,
+        // A header whose fields SoX cannot make sense of.
+        DamagedHeader,
+        // A coding SoX does not know at all.
         UnknownCoding,
+        // A coding SoX knows, in a form of it that SoX does not decode.
+        Undecodable,
         CutShort,
+        // The system would not let SoX open the file.
         CannotOpen,
-        // soxText says it.
         Other,
     };
     Q_ENUM(SoxReason)
@@ -181,6 +191,10 @@ public:
     // Samples written, and those the input makes at the rate.
     quint64 frames = 0;
     quint64 expectedFrames = 0;
+    // expectedFrames is SoX's own count of what it would write, announced
+    // from the input's header as SoX read it: a type of file whose length
+    // this program does not work out.
+    bool expectedAnnounced = false;
 
     ClipStage clipStage = ClipStage::None;
     quint64 clippedSamples = 0;

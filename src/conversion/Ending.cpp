@@ -157,6 +157,8 @@ QString Ending::advice(const ConversionResult &result)
         break;
     case Outcome::SoxNotFound:
         return tr("Install the package sox.");
+    case Outcome::Failed:
+        return soxSaid(result);
     case Outcome::TargetRefused:
         if (result.targetFault.kind == TargetFault::Kind::NotAFile)
             return tr("Choose another output file.");
@@ -273,19 +275,53 @@ QString Ending::soxFailure(const ConversionResult &result)
     switch (result.soxReason) {
     case Reason::NotWav:
         return tr("SoX cannot read %1: it is not a WAV file").arg(input);
+    case Reason::NotSoundFile:
+        return tr("SoX cannot read %1: it is no sound file of a type SoX knows").arg(input);
+    case Reason::NotOfItsType:
+        return tr("SoX cannot read %1: it is no sound file of the type its name says").arg(input);
+    case Reason::DamagedHeader:
+        return tr("SoX cannot read %1: its header is damaged").arg(input);
     case Reason::UnknownCoding:
         return tr("SoX cannot read %1: its sound is stored in a coding SoX does not know")
+            .arg(input);
+    case Reason::Undecodable:
+        return tr("SoX cannot read %1: SoX knows the coding of its sound, but not in the form it "
+                  "is stored in")
             .arg(input);
     case Reason::CutShort:
         return tr("SoX cannot read %1: the file is cut short").arg(input);
     case Reason::CannotOpen:
+        //: %1 is the input file, %2 the system's reason, as SoX gives it
         return tr("SoX cannot open %1: %2").arg(input, result.soxText);
     case Reason::Other:
-        return tr("SoX failed, saying \"%1\"").arg(result.soxText);
+        return tr("SoX could not convert %1").arg(input);
     case Reason::None:
         break;
     }
     return tr("SoX failed with exit status %1").arg(result.exitCode);
+}
+
+QString Ending::soxSaid(const ConversionResult &result)
+{
+    using Reason = ConversionResult::SoxReason;
+    // SoX's own words where ours cannot say all it said, apart from ours.
+    switch (result.soxReason) {
+    case Reason::DamagedHeader:
+    case Reason::UnknownCoding:
+    case Reason::Undecodable:
+    case Reason::Other: {
+        QString said = result.soxText;
+        if (said.endsWith(QLatin1Char('.')))
+            said.chop(1);
+        if (said.isEmpty())
+            break;
+        //: %1 is SoX's own message, in English
+        return tr("SoX said: \u201c%1\u201d.").arg(said);
+    }
+    default:
+        break;
+    }
+    return {};
 }
 
 QString Ending::badOutput(const ConversionResult &result)
@@ -319,6 +355,10 @@ QString Ending::badOutput(const ConversionResult &result)
     case Check::NoRoom:
         return targetFault(result.output, {TargetFault::Kind::NotWritten, ENOSPC, {}, {}});
     case Check::LengthDiffers:
+        if (result.expectedAnnounced)
+            return tr("SoX's file holds %1 samples where SoX announced %2, so the result could "
+                      "not be checked")
+                .arg(QLocale().toString(result.frames), QLocale().toString(result.expectedFrames));
         // The expected length is our own model of SoX's decoders: a
         // difference may be the model's.
         return tr("SoX's file holds %1 samples where %2 were worked out from the input, so the "

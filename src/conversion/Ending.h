@@ -27,6 +27,8 @@ private:
     static QString inputRefused(const ConversionResult &result);
     static QString targetFault(const QString &target, const TargetFault &fault);
     static QString soxFailure(const ConversionResult &result);
+    // SoX's own words for a failure, as a sentence of their own.
+    static QString soxSaid(const ConversionResult &result);
     static QString badOutput(const ConversionResult &result);
     // A success SoX warned of, in whole sentences.
     static QString warnings(const ConversionResult &result);

@@ -31,7 +31,8 @@ ConversionResult::OutputCheck PhoneFile::check(const WavFormat &written, int rat
                                                quint64 expected, const QString &drivePath)
 {
     using Check = ConversionResult::OutputCheck;
-    if (!written.isWav())
+    // The phone reads RIFF alone, not its kin RIFX and RF64.
+    if (!written.isWav() || !written.start.startsWith("RIFF"))
         return Check::NotWav;
     if (written.formatTag != WavFormat::ImaAdpcm || written.bitsPerSample != 4)
         return Check::NotImaAdpcm;

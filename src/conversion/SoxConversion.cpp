@@ -6,6 +6,7 @@
 #include "WavFormat.h"
 #include "platform/Platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -96,9 +97,9 @@ void SoxConversion::start()
 
     // SoX reads the file that was checked, through its handle; only where no
     // handle could be kept does it get the name.
-    const QString input = m_input.isValid() ? Platform::handlePath(m_input.get()) : m_request.input;
-    const QStringList arguments =
-        SoxCommand::arguments(input, m_target->sinkPath(), m_request.rate, m_ignoreInputLength);
+    m_soxInput = m_input.isValid() ? Platform::handlePath(m_input.get()) : m_request.input;
+    const QStringList arguments = SoxCommand::arguments(
+        m_soxInput, m_target->sinkPath(), m_request.rate, m_ignoreInputLength, m_inputType);
     // The staged file is ours and new; SoX's notice that it overwrites it
     // would read as if a file of the user's were overwritten.
     m_reader.ignoreOverwriting(m_target->sinkPath());
@@ -143,6 +144,7 @@ bool SoxConversion::readInput()
         finish(Outcome::InputRefused);
         return false;
     }
+    m_inputType = SoxCommand::inputType(m_request.input, input.start);
     // SoX says why a file it cannot read cannot be read.
     if (!input.isWav())
         return true;
@@ -180,7 +182,10 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
     emit soxEnded();
     m_result.exitCode = exitCode;
     m_result.soxReason = m_reader.failure();
+    // SoX names the file by the handle it was given; the user knows it by its name.
     m_result.soxText = m_reader.failureText();
+    if (m_soxInput != m_request.input)
+        m_result.soxText.replace(m_soxInput, QDir::toNativeSeparators(m_request.input));
     if (m_stopRequested) {
         finish(Outcome::Stopped);
     } else if (status == QProcess::CrashExit) {
@@ -207,23 +212,42 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
 
 bool SoxConversion::checkOutput()
 {
+    using Check = ConversionResult::OutputCheck;
     QFile staged;
     if (!m_target->openStaged(staged)) {
         m_result.targetFault = m_target->fault();
-        m_result.check = ConversionResult::OutputCheck::Unreadable;
+        m_result.check = Check::Unreadable;
         return false;
     }
     const WavFormat format = WavFormat::read(staged);
     m_result.outputChannels = format.channels;
     m_result.outputRate = format.sampleRate;
     m_result.frames = format.writtenFrames;
-    // Without a length from the input's header, SoX's own count of it.
+    // A WAV file of no sound is told as such: SoX_ng gives it a data size
+    // and a fact count that no sound stands behind.
+    if (format.isWav() && format.dataBytes == 0) {
+        m_result.frames = 0;
+        m_result.check = Check::Passed;
+        return true;
+    }
     quint64 &expected = m_result.expectedFrames;
-    if (expected == 0 && m_inputFrames == 0)
+    // Without a length from the input's header, the one SoX announced from
+    // what it read of the input's.
+    if (expected == 0 && m_inputFrames == 0) {
         expected = m_reader.announcedFrames();
+        m_result.expectedAnnounced = expected > 0;
+    }
     m_result.check = PhoneFile::check(format, m_request.rate, expected > 0 || m_inputFrames > 0,
                                       expected, m_target->stagingPath());
-    return m_result.check == ConversionResult::OutputCheck::Passed;
+    // Where SoX's own count was the measure, fewer samples mean that SoX
+    // found fewer in the input than its header said: what it holds was
+    // converted.
+    if (m_result.check == Check::LengthDiffers && m_result.expectedAnnounced
+        && m_result.frames < expected) {
+        m_result.inputCutShort = true;
+        m_result.check = Check::Passed;
+    }
+    return m_result.check == Check::Passed;
 }
 
 void SoxConversion::noteWarnings()

@@ -93,6 +93,10 @@ private:
     quint64 m_inputFrames = 0;
     quint16 m_inputChannels = 0;
     bool m_ignoreInputLength = false;
+    // The type SoX is told the input has, which it would take from the name.
+    QString m_inputType;
+    // The name SoX reads the input by.
+    QString m_soxInput;
     bool m_stopRequested = false;
     bool m_finished = false;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SoxOutputReader.h"
 
+#include "platform/Platform.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -261,15 +263,16 @@ bool SoxOutputReader::takeMessage(const Said &said)
     static const QRegularExpression effectClipped(QStringLiteral("^(\\S+) clipped (\\d+) samples"));
     static const QRegularExpression fileClipped(
         QStringLiteral("' (input|output) clipped (\\d+) samples$"));
-    const bool fromSox = is(said.source, "sox");
+    // SoX_ng speaks as "sox_ng" where SoX says "sox".
+    const bool fromSox = is(said.source, "sox") || is(said.source, "sox_ng");
     if (is(said.level, "INFO") && fromSox) {
         if (!m_ignoredOverwrite.isEmpty() && said.text == m_ignoredOverwrite)
             return false;
         if (said.text.startsWith("effects chain:"))
             if (const QRegularExpressionMatch match = chain.match(decoded(said.text));
                 match.hasMatch())
-                m_chain.insert(match.captured(1),
-                               {match.captured(2).toLongLong(), match.captured(3).toInt()});
+                m_chain.append({match.captured(1),
+                                {match.captured(2).toLongLong(), match.captured(3).toInt()}});
     } else if (is(said.level, "FAIL")) {
         if (m_failure == ConversionResult::SoxReason::None) {
             const QString level = decoded(said.level);
@@ -304,30 +307,50 @@ void SoxOutputReader::takeFailure(const Message &said)
     const bool opening = why.startsWith(cannotOpen);
     if (const qsizetype named = why.lastIndexOf(QLatin1String("': ")); opening && named > 0)
         why = why.mid(named + 3);
-    static const QLatin1String notWav[] = {
-        QLatin1String("RIFF header not found"), QLatin1String("chunk fmt not found"),
-        QLatin1String("Could not find data chunk"), QLatin1String("can't determine type")};
-    static const QLatin1String unknownCoding[] = {QLatin1String("is not supported"),
-                                                  QLatin1String("Unknown WAV file encoding"),
-                                                  QLatin1String("incompatible with blockAlign"),
-                                                  QLatin1String("expects wExtSize"),
-                                                  QLatin1String("does not support this data size"),
-                                                  QLatin1String("Channel count is zero")};
-    const auto any = [why](const auto &phrases) {
-        return std::any_of(std::begin(phrases), std::end(phrases),
-                           [why](QLatin1String phrase) { return why.contains(phrase); });
-    };
     m_failureText = why.toString();
-    if (any(notWav))
-        m_failure = Reason::NotWav;
-    else if (any(unknownCoding))
-        m_failure = Reason::UnknownCoding;
-    else if (why.contains(QLatin1String("don't understand .wav size")))
-        m_failure = Reason::CutShort;
-    else if (opening)
-        m_failure = Reason::CannotOpen;
-    else
-        m_failure = Reason::Other;
+    // SoX 14.4.2's words, and SoX_ng's where they differ; SoX_ng writes them
+    // in lower case.
+    struct Phrases {
+        Reason reason;
+        std::initializer_list<QLatin1String> phrases;
+    };
+    static const Phrases kinds[] = {
+        {Reason::NotWav, {QLatin1String("RIFF header not found")}},
+        {Reason::NotSoundFile,
+         {QLatin1String("can't determine type"), QLatin1String("no handler for")}},
+        {Reason::NotOfItsType,
+         {QLatin1String("does not begin with magic word"), QLatin1String("Format not recognised"),
+          QLatin1String("can't find Sun/NeXT/DEC identifier")}},
+        {Reason::CutShort,
+         {QLatin1String("don't understand .wav size"), QLatin1String("file is truncated")}},
+        // A coding SoX knows, in a form of it SoX does not decode.
+        {Reason::Undecodable,
+         {QLatin1String("padded samples"), QLatin1String("can only handle"),
+          QLatin1String("does not support this data size")}},
+        {Reason::UnknownCoding,
+         {QLatin1String("is not supported"), QLatin1String("Unknown WAV file encoding")}},
+        {Reason::DamagedHeader,
+         {QLatin1String("chunk fmt not found"), QLatin1String("fmt chunk not found"),
+          QLatin1String("find data chunk"), QLatin1String("fmt chunk is too short"),
+          QLatin1String("makes no sense"), QLatin1String("expects samplesPerBlock"),
+          QLatin1String("incompatible with blockAlign"), QLatin1String("expects wExtSize"),
+          QLatin1String("channel count is zero"), QLatin1String("file is malformed")}},
+    };
+    for (const Phrases &kind : kinds)
+        for (const QLatin1String phrase : kind.phrases)
+            if (why.contains(phrase, Qt::CaseInsensitive)) {
+                m_failure = kind.reason;
+                return;
+            }
+    // Only the system's own reason, as SoX took it from strerror(), is an
+    // open that failed.
+    if (opening)
+        for (int error = 1; error < 134; ++error)
+            if (why == Platform::errorText(error)) {
+                m_failure = Reason::CannotOpen;
+                return;
+            }
+    m_failure = Reason::Other;
 }
 
 SoxOutputReader::Clip SoxOutputReader::worstClip() const
@@ -335,31 +358,38 @@ SoxOutputReader::Clip SoxOutputReader::worstClip() const
     using Stage = ConversionResult::ClipStage;
     if (m_clips.isEmpty())
         return {};
-    const auto input = m_chain.constFind(QStringLiteral("input"));
-    const auto output = m_chain.constFind(QStringLiteral("output"));
-    if (input == m_chain.constEnd() || output == m_chain.constEnd())
+    const auto named = [this](QLatin1String name) {
+        return std::find_if(m_chain.cbegin(), m_chain.cend(),
+                            [name](const auto &stage) { return stage.first == name; });
+    };
+    const auto input = named(QLatin1String("input"));
+    const auto output = named(QLatin1String("output"));
+    if (input == m_chain.cend() || output == m_chain.cend())
         return {Stage::Unknown, 0};
     Clip worst{Stage::Unknown, 0};
     double worstShare = 0;
-    for (auto clip = m_clips.constBegin(); clip != m_clips.constEnd(); ++clip) {
-        const auto stage = m_chain.constFind(clip.key());
-        if (stage == m_chain.constEnd() || stage->rate <= 0 || stage->channels <= 0)
+    // In the chain's order: of stages that spoilt the same share, the
+    // earliest is where the clipping began, the input itself before the
+    // effects that only clip it again.
+    for (const auto &[name, stage] : m_chain) {
+        const auto clip = m_clips.constFind(name);
+        if (clip == m_clips.constEnd() || stage.rate <= 0 || stage.channels <= 0)
             continue;
         Stage terms = Stage::Unknown;
-        if (clip.key() == QLatin1String("input"))
+        if (name == QLatin1String("input"))
             terms = Stage::Input;
-        else if (*stage == *output)
+        else if (stage == output->second)
             terms = Stage::Output;
-        else if (clip.key() == QLatin1String("channels") && stage->rate == input->rate)
+        else if (name == QLatin1String("channels") && stage.rate == input->second.rate)
             terms = Stage::Mixing;
         else
             continue;
         // The same stretch of sound makes samples in proportion to a stage's
         // rate and channels.
-        const double share = double(clip.value()) / (double(stage->rate) * stage->channels);
+        const double share = double(*clip) / (double(stage.rate) * stage.channels);
         if (share > worstShare) {
             worstShare = share;
-            worst = {terms, clip.value()};
+            worst = {terms, *clip};
         }
     }
     return worst;

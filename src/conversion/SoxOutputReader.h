@@ -118,8 +118,8 @@ private:
     // What SoX calls itself at the start of its messages, once it has said.
     QByteArray m_name;
     quint64 m_announcedFrames = 0;
-    // By stage of SoX's effects chain: "input", each effect, "output".
-    QHash<QString, Stage> m_chain;
+    // SoX's effects chain in its order: "input", each effect, "output".
+    QList<std::pair<QString, Stage>> m_chain;
     QHash<QString, quint64> m_clips;
     bool m_inOutputHeader = false;
     bool m_aborted = false;

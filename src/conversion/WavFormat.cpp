@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,33 +73,51 @@ private:
     qint64 m_piece = FirstPieceBytes;
 };
 
-// SoX's decoders take a block's samples as far as its bytes go: IMA ADPCM
-// keeps one sample per channel in a 4-byte header, then 8 per 4 bytes of
-// each channel.
-quint64 imaAdpcmSamples(quint64 bytes, quint64 channels)
+// SoX reads a block's bytes from the file whatever chunk they belong to,
+// and counts no more samples than the data's size makes. The last block, of
+// rest bytes of data, holds what they make, no more than a block's count;
+// when fewer than a block's bytes are left to the end of the file, SoX
+// decodes those left as far as they go, and drops them when they would make
+// more than a block's count.
+template <typename Samples>
+quint64 blockFrames(quint64 bytes, quint64 align, quint64 perBlock, quint64 toEnd, Samples samples)
 {
-    const quint64 word = 4 * channels;
-    return bytes < word ? 0 : (bytes - word) / word * 8 + 1;
+    const quint64 rest = bytes % align;
+    quint64 last = qMin(samples(rest), perBlock);
+    if (rest > 0 && toEnd < align) {
+        const quint64 left = samples(toEnd);
+        last = left == 0 || left > perBlock ? 0 : qMin(last, left);
+    }
+    return bytes / align * perBlock + last;
 }
 
-// SoX decodes the format's samples per block from each whole block, and
-// refuses a count that is not 8n + 1 or does not fit in a block. A last
-// block cut short gives what its bytes hold, or nothing when they would
-// hold more than a block's count.
-quint64 imaAdpcmFrames(quint64 bytes, quint64 align, quint64 channels, quint64 perBlock)
+// IMA ADPCM keeps one sample per channel in a 4-byte header, then 8 per 4
+// bytes of each channel. SoX refuses a count of samples per block that is
+// not 8n + 1 or does not fit in a block.
+quint64 imaAdpcmFrames(quint64 bytes, quint64 align, quint64 channels, quint64 perBlock,
+                       quint64 toEnd)
 {
-    if (perBlock % 8 != 1 || perBlock > imaAdpcmSamples(align, channels))
+    const auto samples = [channels](quint64 size) {
+        const quint64 word = 4 * channels;
+        return size < word ? 0 : (size - word) / word * 8 + 1;
+    };
+    if (perBlock % 8 != 1 || perBlock > samples(align))
         return 0;
-    const quint64 last = imaAdpcmSamples(bytes % align, channels);
-    return bytes / align * perBlock + (last <= perBlock ? last : 0);
+    return blockFrames(bytes, align, perBlock, toEnd, samples);
 }
 
 // MS ADPCM keeps two samples per channel in a 7-byte header, then two per
-// byte.
-quint64 msAdpcmSamples(quint64 bytes, quint64 channels)
+// byte. SoX refuses blocks too small for their count.
+quint64 msAdpcmFrames(quint64 bytes, quint64 align, quint64 channels, quint64 perBlock,
+                      quint64 toEnd)
 {
-    const quint64 header = 7 * channels;
-    return bytes < header ? 0 : (bytes - header) * 2 / channels + 2;
+    const auto samples = [channels](quint64 size) {
+        const quint64 header = 7 * channels;
+        return size < header ? 0 : (size - header) * 2 / channels + 2;
+    };
+    if (align == 0 || perBlock > samples(align))
+        return 0;
+    return blockFrames(bytes, align, perBlock, toEnd, samples);
 }
 
 // GSM 6.10 as WAV keeps two 160-sample frames in each 65-byte block, and a
@@ -107,23 +126,18 @@ constexpr quint64 GsmBlockBytes = 65;
 constexpr quint64 GsmBlockSamples = 320;
 
 // Samples per channel that SoX decodes from the data, whatever the fact
-// chunk says; 0 when SoX would refuse the coding's fields.
-quint64 decodedFrames(const WavFormat &format, quint16 samplesPerBlock)
+// chunk says, with toEnd bytes from the data's last block to the end of the
+// file; 0 when SoX would refuse the coding's fields.
+quint64 decodedFrames(const WavFormat &format, quint16 samplesPerBlock, quint64 toEnd)
 {
     const quint64 channels = format.channels;
     const quint64 bytes = format.dataBytes;
     const quint64 align = format.blockAlign;
     switch (format.formatTag) {
     case WavFormat::ImaAdpcm:
-        return imaAdpcmFrames(bytes, align, channels, samplesPerBlock);
-    case WavFormat::MsAdpcm: {
-        // SoX refuses blocks too small for their count, and takes no more
-        // from a block than the count, however much room is left.
-        const quint64 perBlock = samplesPerBlock;
-        if (align == 0 || perBlock > msAdpcmSamples(align, channels))
-            return 0;
-        return bytes / align * perBlock + qMin(perBlock, msAdpcmSamples(bytes % align, channels));
-    }
+        return imaAdpcmFrames(bytes, align, channels, samplesPerBlock, toEnd);
+    case WavFormat::MsAdpcm:
+        return msAdpcmFrames(bytes, align, channels, samplesPerBlock, toEnd);
     case WavFormat::Gsm610:
         // SoX reads no other block size.
         return align == GsmBlockBytes ? bytes / GsmBlockBytes * GsmBlockSamples : 0;
@@ -135,6 +149,21 @@ quint64 decodedFrames(const WavFormat &format, quint16 samplesPerBlock)
         return frameBytes == 0 ? 0 : bytes / frameBytes;
     }
     }
+}
+
+// Whether the bytes from offset to the end of the file are chunks, each
+// header naming a chunk whose body ends where the next begins.
+bool chunksToTheEnd(Pieces &pieces, qint64 offset, qint64 fileSize, bool bigEndian)
+{
+    while (offset + 8 <= fileSize) {
+        const QByteArrayView header = pieces.at(offset, 8);
+        if (header.size() < 8)
+            return false;
+        const quint32 size =
+            bigEndian ? qFromBigEndian<quint32>(header.data() + 4) : le32(header.data() + 4);
+        offset += 8 + qint64(size) + (size & 1);
+    }
+    return offset == fileSize;
 }
 
 } // namespace
@@ -157,7 +186,13 @@ WavFormat WavFormat::read(const QString &path, Platform::Handle *opened)
     if (opened)
         opened->reset(::fcntl(handle, F_DUPFD_CLOEXEC, 0));
     QFile file;
-    file.open(handle, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+    if (!file.open(handle, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        WavFormat format;
+        format.problem = Problem::CannotRead;
+        return format;
+    }
     return read(file);
 }
 
@@ -170,12 +205,34 @@ WavFormat WavFormat::read(QIODevice &device)
         return format;
     }
     Pieces pieces(device, fileSize);
-    const QByteArrayView riff = pieces.at(0, 12);
-    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.sliced(8, 4) != "WAVE") {
+    format.start = pieces.at(0, 32).toByteArray();
+    const QByteArrayView riff =
+        QByteArrayView(format.start).first(qMin<qsizetype>(format.start.size(), 12));
+    // SoX reads RIFX, RIFF in big-endian numbers, and RF64, whose sizes
+    // beyond 4 GB stand in a ds64 chunk first, as it reads RIFF.
+    const bool bigEndian = riff.startsWith("RIFX");
+    const bool rf64 = riff.startsWith("RF64");
+    if (riff.size() < 12 || !(riff.startsWith("RIFF") || bigEndian || rf64)
+        || riff.sliced(8, 4) != "WAVE") {
         format.problem = Problem::NoRiffHeader;
         return format;
     }
-    const qint64 riffEnd = qint64(le32(riff.data() + 4)) + 8;
+    const auto u32 = [bigEndian](const char *bytes) {
+        return bigEndian ? qFromBigEndian<quint32>(bytes) : le32(bytes);
+    };
+    const auto u16 = [bigEndian](const char *bytes) {
+        return bigEndian ? qFromBigEndian<quint16>(bytes) : le16(bytes);
+    };
+    quint64 riffSize = u32(riff.data() + 4);
+    quint64 rf64DataSize = 0;
+    if (rf64 && riffSize == UnknownSize) {
+        const QByteArrayView ds64 = pieces.at(12, 8 + 16);
+        if (ds64.size() == 24 && ds64.startsWith("ds64")) {
+            riffSize = qFromLittleEndian<quint64>(ds64.data() + 8);
+            rf64DataSize = qFromLittleEndian<quint64>(ds64.data() + 16);
+        }
+    }
+    const qint64 riffEnd = qint64(qMin<quint64>(riffSize, quint64(1) << 62)) + 8;
 
     bool haveFormat = false;
     bool haveFact = false;
@@ -187,23 +244,24 @@ WavFormat WavFormat::read(QIODevice &device)
         if (header.size() < 8)
             break;
         const quint32 id = le32(header.data());
-        const quint32 size = le32(header.data() + 4);
+        const quint32 size = u32(header.data() + 4);
         const qint64 body = offset + 8;
-        if (id == FormatId) {
+        // SoX takes the first format chunk, whatever others follow.
+        if (id == FormatId && !haveFormat) {
             const QByteArrayView fmt = pieces.at(body, qMin<qint64>(size, 20));
             if (size < 16 || fmt.size() < 16) {
                 format.problem = Problem::FormatCutShort;
                 return format;
             }
-            format.formatTag = le16(fmt.data());
-            format.channels = le16(fmt.data() + 2);
-            format.sampleRate = le32(fmt.data() + 4);
-            format.blockAlign = le16(fmt.data() + 12);
-            format.bitsPerSample = le16(fmt.data() + 14);
+            format.formatTag = u16(fmt.data());
+            format.channels = u16(fmt.data() + 2);
+            format.sampleRate = u32(fmt.data() + 4);
+            format.blockAlign = u16(fmt.data() + 12);
+            format.bitsPerSample = u16(fmt.data() + 14);
             // Block codings keep their samples per block right after the
             // size of their extra fields.
-            if (fmt.size() >= 20 && le16(fmt.data() + 16) >= 2)
-                samplesPerBlock = le16(fmt.data() + 18);
+            if (fmt.size() >= 20 && u16(fmt.data() + 16) >= 2)
+                samplesPerBlock = u16(fmt.data() + 18);
             if (format.channels == 0) {
                 format.problem = Problem::NoChannels;
                 return format;
@@ -215,26 +273,36 @@ WavFormat WavFormat::read(QIODevice &device)
             haveFormat = true;
         } else if (id == FactId && size >= 4) {
             if (const QByteArrayView count = pieces.at(body, 4); count.size() == 4) {
-                fact = le32(count.data());
+                fact = u32(count.data());
                 haveFact = true;
             }
         } else if (id == DataId) {
             if (!haveFormat)
                 break;
             const quint64 present = quint64(fileSize - body);
-            format.declaredDataBytes = size;
+            // RF64 gives the data's size in its ds64 chunk.
+            const bool sizeElsewhere = rf64 && size == UnknownSize;
+            const quint64 declared = sizeElsewhere ? rf64DataSize : size;
+            format.declaredDataBytes = declared;
             // A recorder that streams cannot know the length when it writes
-            // the header, and leaves 0 or all ones there.
-            if (size == UnknownSize)
+            // the header, and leaves 0 or all ones there. A 0 is the truth
+            // where the RIFF size says the file is complete, or chunks follow
+            // to the end of the file.
+            if (sizeElsewhere ? declared == ~quint64(0) : size == UnknownSize)
                 format.length = Length::Unknown;
-            else if (size == 0 && present > 0)
+            else if (declared == 0 && present > 0 && riffEnd != fileSize
+                     && !chunksToTheEnd(pieces, body, fileSize, bigEndian))
                 format.length = Length::Unset;
-            else if (size > present)
+            else if (declared > present)
                 format.length = Length::PastEnd;
-            format.dataBytes = format.length == Length::Consistent ? size : present;
-            format.complete = format.length == Length::Consistent && body + qint64(size) <= riffEnd
-                              && riffEnd <= fileSize;
-            format.frames = decodedFrames(format, samplesPerBlock);
+            format.dataBytes = format.length == Length::Consistent ? declared : present;
+            format.complete = format.length == Length::Consistent
+                              && body + qint64(declared) <= riffEnd && riffEnd <= fileSize;
+            const quint64 lastBlock = format.blockAlign > 0
+                                          ? format.dataBytes / format.blockAlign * format.blockAlign
+                                          : 0;
+            format.frames =
+                decodedFrames(format, samplesPerBlock, quint64(fileSize - body) - lastBlock);
             // The fact chunk counts the samples before the last block's
             // padding, unless it claims more than the data holds.
             format.writtenFrames = haveFact && fact <= format.frames ? fact : format.frames;

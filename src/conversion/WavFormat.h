@@ -4,12 +4,14 @@
 #include "platform/Handle.h"
 #include "platform/Platform.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 class QIODevice;
 
-// What the header of a RIFF WAVE file says about its samples, checked against
-// the bytes the file really holds. Nothing it reads is believed beyond them.
+// What the header of a RIFF WAVE file (or its kin RIFX and RF64) says about
+// its samples, checked against the bytes the file really holds. Nothing it
+// reads is believed beyond them.
 struct WavFormat {
     static constexpr quint16 Pcm = 0x0001;
     static constexpr quint16 MsAdpcm = 0x0002;
@@ -71,6 +73,8 @@ struct WavFormat {
         NoDataChunk,
     };
     Problem problem = Problem::None;
+    // The file's first bytes, by which SoX tells the type of a file.
+    QByteArray start;
     int openError = 0;
     Platform::FileKind kind = Platform::FileKind::Regular;
 

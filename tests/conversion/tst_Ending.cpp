@@ -23,6 +23,8 @@ private slots:
     // Each thing that reading back SoX's file can find.
     void outputCheck_data();
     void outputCheck();
+    void soxFailures_data();
+    void soxFailures();
 
 private:
     void addColumns();
@@ -192,40 +194,6 @@ void TestEnding::sentence_data()
            "file."
         << "/music/voice.wav ist ein Gerät, keine Tondatei; es wurde keine Datei geschrieben. "
            "Bitte wählen Sie eine WAV-Datei.";
-
-    result = ended(Outcome::Failed, Target::KeptAsItWas);
-    result.exitCode = 2;
-    result.soxReason = ConversionResult::SoxReason::NotWav;
-    QTest::newRow("a text file named .wav")
-        << result
-        << "SoX cannot read /music/voice.wav: it is not a WAV file; /music/ring.wav was left as "
-           "it was."
-        << "SoX kann /music/voice.wav nicht lesen: Es ist keine WAV-Datei; /music/ring.wav blieb "
-           "unverändert.";
-    result.soxReason = ConversionResult::SoxReason::UnknownCoding;
-    QTest::newRow("MP3 in a WAV file")
-        << result
-        << "SoX cannot read /music/voice.wav: its sound is stored in a coding SoX does not know; "
-           "/music/ring.wav was left as it was."
-        << "SoX kann /music/voice.wav nicht lesen: Der Ton ist in einer Kodierung gespeichert, "
-           "die SoX nicht kennt; /music/ring.wav blieb unverändert.";
-    result.soxReason = ConversionResult::SoxReason::CutShort;
-    QTest::newRow("a header cut short")
-        << result
-        << "SoX cannot read /music/voice.wav: the file is cut short; /music/ring.wav was left as "
-           "it was."
-        << "SoX kann /music/voice.wav nicht lesen: Die Datei ist abgeschnitten; /music/ring.wav "
-           "blieb unverändert.";
-    result = ended(Outcome::Failed);
-    result.exitCode = 3;
-    QTest::newRow("SoX failing without a word")
-        << result << "SoX failed with exit status 3; no file was written."
-        << "SoX ist mit dem Exit-Status 3 gescheitert; es wurde keine Datei geschrieben.";
-    result.soxReason = ConversionResult::SoxReason::Other;
-    result.soxText = QStringLiteral("out of memory");
-    QTest::newRow("SoX failing in words of its own")
-        << result << "SoX failed, saying \"out of memory\"; no file was written."
-        << "SoX ist gescheitert und meldete „out of memory“; es wurde keine Datei geschrieben.";
 
     result = ended(Outcome::SoxNotFound);
     result.startDirectory = QStringLiteral("/opt/start");
@@ -553,6 +521,136 @@ void TestEnding::compare(const ConversionResult &result, const QString &english,
     };
     QCOMPARE(inLanguage(m_english, QLocale::English), english);
     QCOMPARE(inLanguage(m_german, QLocale::German), german);
+}
+
+// Each reason SoX gave, and each check of its file, whole: SoX's own words
+// stand apart from ours, in a sentence of their own.
+void TestEnding::soxFailures_data()
+{
+    using Reason = ConversionResult::SoxReason;
+    using Check = ConversionResult::OutputCheck;
+    QTest::addColumn<ConversionResult>("result");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("german");
+
+    ConversionResult result = ended(Outcome::Failed, Target::KeptAsItWas);
+    result.exitCode = 2;
+    result.soxReason = Reason::NotWav;
+    result.soxText = QStringLiteral("WAVE: RIFF header not found");
+    QTest::newRow("a text file named .wav")
+        << result
+        << "SoX cannot read /music/voice.wav: it is not a WAV file; /music/ring.wav was left as "
+           "it was."
+        << "SoX kann /music/voice.wav nicht lesen: Es ist keine WAV-Datei; /music/ring.wav blieb "
+           "unverändert.";
+    result.soxReason = Reason::NotSoundFile;
+    result.soxText = QStringLiteral("can't determine type of file `/music/voice'");
+    QTest::newRow("a file of no type SoX knows")
+        << result
+        << "SoX cannot read /music/voice.wav: it is no sound file of a type SoX knows; "
+           "/music/ring.wav was left as it was."
+        << "SoX kann /music/voice.wav nicht lesen: Es ist keine Tondatei einer Art, die SoX "
+           "kennt; /music/ring.wav blieb unverändert.";
+    result.soxReason = Reason::NotOfItsType;
+    result.soxText = QStringLiteral("Format not recognised.");
+    QTest::newRow("text named .w64")
+        << result
+        << "SoX cannot read /music/voice.wav: it is no sound file of the type its name says; "
+           "/music/ring.wav was left as it was."
+        << "SoX kann /music/voice.wav nicht lesen: Es ist keine Tondatei der Art, die ihr Name "
+           "angibt; /music/ring.wav blieb unverändert.";
+    result.soxReason = Reason::DamagedHeader;
+    result.soxText = QStringLiteral("Could not find data chunk.");
+    QTest::newRow("a header SoX cannot make sense of")
+        << result
+        << "SoX cannot read /music/voice.wav: its header is damaged; /music/ring.wav was left as "
+           "it was. SoX said: “Could not find data chunk”."
+        << "SoX kann /music/voice.wav nicht lesen: Ihr Dateikopf ist beschädigt; /music/ring.wav "
+           "blieb unverändert. SoX meldete: „Could not find data chunk“.";
+    result.soxReason = Reason::UnknownCoding;
+    result.soxText = QStringLiteral("WAV file encoding `MP3' is not supported");
+    QTest::newRow("MP3 in a WAV file")
+        << result
+        << "SoX cannot read /music/voice.wav: its sound is stored in a coding SoX does not know; "
+           "/music/ring.wav was left as it was. SoX said: “WAV file encoding `MP3' is not "
+           "supported”."
+        << "SoX kann /music/voice.wav nicht lesen: Der Ton ist in einer Kodierung gespeichert, "
+           "die SoX nicht kennt; /music/ring.wav blieb unverändert. SoX meldete: „WAV file "
+           "encoding `MP3' is not supported“.";
+    result.soxReason = Reason::Undecodable;
+    result.soxText = QStringLiteral("WAVE file fmt with padded samples is not supported yet");
+    QTest::newRow("20 valid bits in 24")
+        << result
+        << "SoX cannot read /music/voice.wav: SoX knows the coding of its sound, but not in the "
+           "form it is stored in; /music/ring.wav was left as it was. SoX said: “WAVE file fmt "
+           "with padded samples is not supported yet”."
+        << "SoX kann /music/voice.wav nicht lesen: SoX kennt die Kodierung des Tons, aber nicht "
+           "in der Form, in der er gespeichert ist; /music/ring.wav blieb unverändert. SoX "
+           "meldete: „WAVE file fmt with padded samples is not supported yet“.";
+    result.soxReason = Reason::CutShort;
+    result.soxText = QStringLiteral("file is truncated");
+    QTest::newRow("a header cut short")
+        << result
+        << "SoX cannot read /music/voice.wav: the file is cut short; /music/ring.wav was left as "
+           "it was."
+        << "SoX kann /music/voice.wav nicht lesen: Die Datei ist abgeschnitten; /music/ring.wav "
+           "blieb unverändert.";
+    result.soxReason = Reason::CannotOpen;
+    result.soxText = QStringLiteral("Permission denied");
+    QTest::newRow("a file the system does not let SoX open")
+        << result
+        << "SoX cannot open /music/voice.wav: Permission denied; /music/ring.wav was left as it "
+           "was."
+        << "SoX kann /music/voice.wav nicht öffnen: Permission denied; /music/ring.wav blieb "
+           "unverändert.";
+    result = ended(Outcome::Failed);
+    result.exitCode = 3;
+    QTest::newRow("SoX failing without a word")
+        << result << "SoX failed with exit status 3; no file was written."
+        << "SoX ist mit dem Exit-Status 3 gescheitert; es wurde keine Datei geschrieben.";
+    result.soxReason = Reason::Other;
+    result.soxText = QStringLiteral("rate: out of memory");
+    QTest::newRow("SoX failing in words of its own")
+        << result
+        << "SoX could not convert /music/voice.wav; no file was written. SoX said: “rate: out of "
+           "memory”."
+        << "SoX konnte /music/voice.wav nicht umwandeln; es wurde keine Datei geschrieben. SoX "
+           "meldete: „rate: out of memory“.";
+
+    result = ended(Outcome::BadOutput);
+    result.check = Check::LengthDiffers;
+    result.frames = 23856;
+    result.expectedFrames = 24240;
+    QTest::newRow("a length other than our reckoning")
+        << result
+        << "SoX's file holds 23,856 samples where 24,240 were worked out from the input, so the "
+           "result could not be checked; no file was written."
+        << "Die Datei von SoX enthält 23.856 Abtastwerte, aus der Eingabe berechnet waren "
+           "24.240; das Ergebnis ließ sich daher nicht prüfen; es wurde keine Datei geschrieben.";
+    result.expectedAnnounced = true;
+    result.frames = 24300;
+    QTest::newRow("more than SoX announced")
+        << result
+        << "SoX's file holds 24,300 samples where SoX announced 24,240, so the result could not "
+           "be checked; no file was written."
+        << "Die Datei von SoX enthält 24.300 Abtastwerte, angekündigt hatte SoX 24.240; das "
+           "Ergebnis ließ sich daher nicht prüfen; es wurde keine Datei geschrieben.";
+    result = ended(Outcome::BadOutput, Target::KeptAsItWas);
+    result.check = Check::Rate;
+    result.outputRate = 16000;
+    result.rate = 8000;
+    QTest::newRow("a rate other than asked for")
+        << result
+        << "SoX reported success, but the file it wrote has a rate of 16000 rather than 8000; "
+           "/music/ring.wav was left as it was."
+        << "SoX meldete Erfolg, aber die geschriebene Datei hat eine Abtastrate von 16000 statt "
+           "8000; "
+           "/music/ring.wav blieb unverändert.";
+}
+
+void TestEnding::soxFailures()
+{
+    sentence();
 }
 
 QTEST_GUILESS_MAIN(TestEnding)

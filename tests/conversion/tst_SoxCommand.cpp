@@ -12,6 +12,8 @@ class TestSoxCommand : public QObject {
 
 private slots:
     void shellCommandQuotes();
+    void inputTypeFromTheName_data();
+    void inputTypeFromTheName();
     void soxFoundWhereItIs();
 };
 
@@ -26,6 +28,46 @@ void TestSoxCommand::shellCommandQuotes()
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     QVERIFY(shell.waitForFinished());
     QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split(QChar(0)).mid(0, 4), arguments);
+}
+
+void TestSoxCommand::inputTypeFromTheName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start"); // the file's first bytes
+    QTest::addColumn<QString>("type");     // what SoX is told; empty: nothing
+
+    const QByteArray wave64("riff\x2e\x91\xcf\x11\xa5\xd6\x28\xdb\x04\xc1\x00\x00", 16);
+    const QByteArray noise(32, '\x55');
+    // SoX tells these by their contents before it looks at the name.
+    const QByteArray aiff = "FORM" + QByteArray(4, '\0') + "AIFF";
+    const QByteArray riff = "RIFF" + QByteArray(4, '\0') + "WAVE";
+    QTest::newRow("Wave64, which SoX knows by its name alone")
+        << "/music/ring.w64" << wave64 << "w64";
+    QTest::newRow("an extension in capitals") << "/music/RING.W64" << wave64 << "w64";
+    QTest::newRow("raw samples") << "/music/ring.s16" << noise << "s16";
+    QTest::newRow("AIFF named .w64") << "/music/ring.w64" << aiff << QString();
+    QTest::newRow("RIFF WAVE named .raw") << "/music/ring.raw" << riff << QString();
+    QTest::newRow("a .wav name") << "/music/ring.wav" << noise << QString();
+    QTest::newRow("no type SoX knows") << "/music/ring.xyz" << noise << QString();
+    // -t would make SoX record from the sound card.
+    QTest::newRow("a device's name") << "/music/ring.alsa" << noise << QString();
+    QTest::newRow("no extension, a dot in the folder")
+        << "/music/ring.w64/ring" << wave64 << QString();
+}
+
+void TestSoxCommand::inputTypeFromTheName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    QFETCH(QString, type);
+    QCOMPARE(SoxCommand::inputType(name, start), type);
+    // The command the console shows tells SoX so, before the input.
+    const QStringList arguments =
+        SoxCommand::arguments(QStringLiteral("/proc/self/fd/5"), QStringLiteral("/proc/self/fd/6"),
+                              8000, false, SoxCommand::inputType(name, start));
+    const QString typed = QStringLiteral(" -t %1 --no-glob /proc/self/fd/5 ").arg(type);
+    QCOMPARE(SoxCommand::shellCommand(QStringLiteral("sox"), arguments).contains(typed),
+             !type.isEmpty());
 }
 
 // The sox along PATH is looked for once, yet never one that has gone, nor

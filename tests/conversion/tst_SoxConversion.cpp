@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ConversionRuns.h"
 #include "RerunRow.h"
 #include "TestFiles.h"
 #include "conversion/Ending.h"
 #include "conversion/SoxConversion.h"
 #include "conversion/WavFormat.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QLocale>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,9 +17,7 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <cmath>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,93 +27,8 @@
 
 namespace {
 
-using Outcome = SoxConversion::Outcome;
-
 // Which sox a run finds first.
 enum class SoxKind { Installed, StandIn, NotAProgram };
-
-bool sox(const QStringList &arguments)
-{
-    return QProcess::execute(installedSox(), arguments) == 0;
-}
-
-// Sets a little-endian 32-bit field of a WAV file.
-QByteArray patched(QByteArray wav, qsizetype at, quint32 value)
-{
-    qToLittleEndian(value, wav.data() + at);
-    return wav;
-}
-
-qint64 samples(const QString &path)
-{
-    QProcess soxi;
-    soxi.start(QStringLiteral("soxi"), {QStringLiteral("-s"), path});
-    soxi.waitForFinished();
-    return soxi.exitCode() == 0 ? soxi.readAllStandardOutput().trimmed().toLongLong() : -1;
-}
-
-QByteArray digest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-// Every file below a folder with its contents' digest, to see that a run
-// touched nothing but its target.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(path, digest(path));
-    }
-    return files;
-}
-
-quint32 le32At(const QByteArray &wav, qsizetype at)
-{
-    return at + 4 <= wav.size() ? qFromLittleEndian<quint32>(wav.constData() + at) : 0;
-}
-
-// Where a chunk of a WAV file begins, walking its chunks; -1 when it has none.
-qsizetype chunkAt(const QByteArray &wav, const QByteArray &id)
-{
-    for (qsizetype at = 12; at + 8 <= wav.size();) {
-        if (wav.mid(at, 4) == id)
-            return at;
-        const quint32 size = le32At(wav, at + 4);
-        at += 8 + qsizetype(size) + (size & 1);
-    }
-    return -1;
-}
-
-// What SoX says it wrote into a file of a block coding: the fact chunk's
-// count and the bytes of its blocks. Read byte by byte, not through the
-// program's own reader.
-QString writtenCount(const QString &path)
-{
-    const QByteArray wav = contents(path);
-    const qsizetype fact = chunkAt(wav, "fact");
-    const qsizetype data = chunkAt(wav, "data");
-    if (fact < 0 || data < 0)
-        return QStringLiteral("no fact or data chunk");
-    return QStringLiteral("%1 samples in %2 bytes")
-        .arg(le32At(wav, fact + 8))
-        .arg(le32At(wav, data + 4));
-}
-
-// A WAV file whose data chunk is cut by a seventh, inside a block, with a
-// header that says so.
-QByteArray cutInsideLastBlock(const QByteArray &wav)
-{
-    const qsizetype data = chunkAt(wav, "data");
-    const quint32 kept = le32At(wav, data + 4) * 6 / 7;
-    return patched(patched(wav.left(data + 8 + kept), data + 4, kept), 4, quint32(data + kept));
-}
 
 // The length soxi reads from a file in seconds; none when soxi fails, so that
 // two failures never compare as equal lengths.
@@ -131,84 +42,6 @@ std::optional<double> duration(const QString &path)
     bool read = false;
     const double seconds = soxi.readAllStandardOutput().trimmed().toDouble(&read);
     return read ? std::optional(seconds) : std::nullopt;
-}
-
-// 32-bit float WAV: unlike what SoX writes, it can hold samples beyond full
-// scale. The sound goes into every channel alike.
-QByteArray floatWav(int rate, int channels, const QList<float> &sound)
-{
-    QByteArray data;
-    for (const float sample : sound)
-        for (int channel = 0; channel < channels; ++channel)
-            data.append(reinterpret_cast<const char *>(&sample), sizeof sample);
-    QByteArray wav = "RIFF....WAVEfmt " + QByteArray(22, '\0') + "data....";
-    const auto put16 = [&wav](qsizetype at, quint16 value) {
-        qToLittleEndian(value, wav.data() + at);
-    };
-    const auto put32 = [&wav](qsizetype at, quint32 value) {
-        qToLittleEndian(value, wav.data() + at);
-    };
-    put32(4, quint32(wav.size() - 8 + data.size()));
-    put32(16, 18);
-    put16(20, 3);
-    put16(22, quint16(channels));
-    put32(24, quint32(rate));
-    put32(28, quint32(rate * channels * 4));
-    put16(32, quint16(channels * 4));
-    put16(34, 32);
-    put32(wav.size() - 4, quint32(data.size()));
-    return wav + data;
-}
-
-// Samples of a file at full scale, as SoX decodes it.
-qsizetype fullScaleSamples(const QString &path)
-{
-    QProcess decode;
-    decode.start(installedSox(),
-                 {path, QStringLiteral("-t"), QStringLiteral("s16"), QStringLiteral("-")});
-    decode.waitForFinished();
-    const QByteArray raw = decode.readAllStandardOutput();
-    qsizetype count = 0;
-    for (qsizetype at = 0; at + 1 < raw.size(); at += 2) {
-        const auto sample = qFromLittleEndian<qint16>(raw.constData() + at);
-        count += sample == 32767 || sample == -32768;
-    }
-    return count;
-}
-
-struct Run {
-    Outcome outcome = Outcome::Converted;
-    ConversionResult result;
-    QString summary;
-    QStringList lines;
-    QList<int> progress;
-    QStringList progressLines;
-};
-
-Run convert(const SoxConversion::Request &request)
-{
-    Run run;
-    SoxConversion conversion(request);
-    QObject::connect(&conversion, &SoxConversion::outputLines,
-                     [&run](const SoxOutputReader::Lines &lines) {
-                         for (const SoxOutputReader::Line &line : lines)
-                             run.lines << line.text;
-                     });
-    QObject::connect(&conversion, &SoxConversion::progress,
-                     [&run](int percent, const QString &line) {
-                         run.progress << percent;
-                         run.progressLines << line;
-                     });
-    QSignalSpy finished(&conversion, &SoxConversion::finished);
-    conversion.start();
-    if (finished.isEmpty())
-        finished.wait(60000);
-    if (!finished.isEmpty()) {
-        run.result = finished.constFirst().at(0).value<ConversionResult>();
-        run.outcome = run.result.outcome;
-        run.summary = Ending::sentence(run.result);
-    }
-    return run;
 }
 
 } // namespace
@@ -227,12 +60,6 @@ private slots:
     void unusualNames();
     void failuresLeaveEverythingAsItWas_data();
     void failuresLeaveEverythingAsItWas();
-    void judgedByWhatTheInputHolds_data();
-    void judgedByWhatTheInputHolds();
-    void everyCodingAsSoxDecodesIt_data();
-    void everyCodingAsSoxDecodesIt();
-    void clippingCountIsTrue_data();
-    void clippingCountIsTrue();
     void refusesItsOwnInput_data();
     void refusesItsOwnInput();
     void failureWithoutTarget();
@@ -252,10 +79,8 @@ private:
     QString m_input;
     QString m_valid;
     QString m_long;
-    QString m_square;
     QString m_pipe;
     QString m_socket;
-    QString m_oneSample;
 };
 
 void TestSoxConversion::initTestCase()
@@ -271,13 +96,6 @@ void TestSoxConversion::initTestCase()
     QVERIFY(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                  QStringLiteral("-c"), QStringLiteral("2"), m_long, QStringLiteral("synth"),
                  QStringLiteral("180"), QStringLiteral("sine"), QStringLiteral("440")}));
-    // Full scale, so resampling must clip it.
-    m_square = m_dir.filePath(QStringLiteral("square.wav"));
-    QVERIFY(
-        sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-             QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
-             m_square, QStringLiteral("synth"), QStringLiteral("2"), QStringLiteral("square"),
-             QStringLiteral("440"), QStringLiteral("gain"), QStringLiteral("0")}));
     m_valid = m_dir.filePath(QStringLiteral("valid.wav"));
     QCOMPARE(convert({{}, m_input, m_valid, 16000}).outcome, Outcome::Converted);
 
@@ -295,11 +113,6 @@ void TestSoxConversion::initTestCase()
     std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
     QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ::close(listener);
-    // One sample, which at 8 kHz makes none.
-    m_oneSample = m_dir.filePath(QStringLiteral("one-sample.wav"));
-    QVERIFY(sox({QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-n"),
-                 QStringLiteral("-b"), QStringLiteral("16"), m_oneSample, QStringLiteral("synth"),
-                 QStringLiteral("1s"), QStringLiteral("sine"), QStringLiteral("440")}));
 }
 
 void TestSoxConversion::convertsToImaAdpcm_data()
@@ -444,9 +257,9 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QString>("said");
 
-    QTest::newRow("a text file named .wav")
-        << SoxKind::Installed << QByteArray() << "text.wav"
-        << "target.wav" << false << Outcome::Failed << "text.wav: it is not a WAV file";
+    QTest::newRow("a text file named .wav") << SoxKind::Installed << QByteArray() << "text.wav"
+                                            << "target.wav" << false << Outcome::Failed
+                                            << "text.wav: it is no sound file of a type SoX knows";
     QTest::newRow("MP3 in a WAV file")
         << SoxKind::Installed << QByteArray() << "mp3.wav"
         << "target.wav" << false << Outcome::Failed
@@ -502,6 +315,13 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
         << "target.wav" << false << Outcome::BadOutput
         << "holds 32,004 samples where 32,000 were worked out from the input, so the result could "
            "not be checked";
+    // The IMA ADPCM tag on samples of 3 bits, which the phone cannot play.
+    QTest::newRow("SoX reports success but writes IMA ADPCM of 3 bits")
+        << SoxKind::StandIn
+        << QByteArray("\"$SOX\" \"$@\" || exit; for last; do :; done\n"
+                      "printf '\\003' | dd of=\"$last\" bs=1 seek=34 conv=notrunc 2>/dev/null")
+        << "input.wav"
+        << "target.wav" << false << Outcome::BadOutput << "does not hold IMA ADPCM samples";
     QTest::newRow("SoX reports success but writes no WAV file")
         << SoxKind::StandIn << QByteArray("for last; do :; done; echo text >\"$last\"")
         << "input.wav"
@@ -598,326 +418,6 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas()
                                       ? QStringLiteral("; no file was written")
                                       : QStringLiteral("; %1 was left as it was").arg(target)),
              qPrintable(run.summary));
-}
-
-void TestSoxConversion::judgedByWhatTheInputHolds_data()
-{
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<bool>("ignoreLength");
-    QTest::addColumn<Outcome>("outcome");
-    QTest::addColumn<qint64>("frames"); // at 8 kHz; -1: the target left as it was
-    QTest::addColumn<QString>("said");
-
-    // Two seconds of 16-bit stereo at 44.1 kHz: 16000 samples at 8 kHz.
-    const QByteArray wav = contents(m_input);
-    const qsizetype data = wav.indexOf("data");
-    QVERIFY(data > 0);
-    const qsizetype sizeField = data + 4;
-
-    QTest::newRow("a consistent header")
-        << wav << false << Outcome::Converted << qint64(16000) << "Converted: target.wav, 8 kHz, 2";
-    QTest::newRow("data size 0 with the sound following")
-        << patched(wav, sizeField, 0) << true << Outcome::Converted << qint64(16000)
-        << "Converted: target.wav, 8 kHz, 2";
-    QTest::newRow("data size 0xFFFFFFFF")
-        << patched(wav, sizeField, 0xFFFFFFFF) << true << Outcome::Converted << qint64(16000)
-        << "Converted: target.wav, 8 kHz, 2";
-    // Cut to 1.2 s of its 2 s, as a download that broke off.
-    const qsizetype kept = 44100 * 4 * 12 / 10;
-    QTest::newRow("an input cut short")
-        << wav.left(data + 8 + kept) << true << Outcome::ConvertedWithWarnings << qint64(9600)
-        << "ends before its header says";
-    // A streamed file's sound may begin with any bytes, those of a chunk's
-    // header too.
-    QByteArray chunkLike = patched(wav, sizeField, 0);
-    chunkLike.replace(data + 8, 8, "JUNK" + QByteArray("\x10\0\0\0", 4));
-    QTest::newRow("data size 0, the sound beginning like a chunk")
-        << chunkLike << true << Outcome::Converted << qint64(16000)
-        << "Converted: target.wav, 8 kHz, 2";
-    QTest::newRow("one sample, too few to make one at 8 kHz")
-        << contents(m_oneSample) << false << Outcome::TooShort << qint64(-1)
-        << "too short to make a single sample at 8 kHz";
-    QTest::newRow("no samples") << patched(patched(wav.left(data + 8), sizeField, 0), 4,
-                                           quint32(data))
-                                << false << Outcome::NoSound << qint64(-1) << "holds no sound";
-    // After the sound, a chunk that SoX would read as sound if told to read to the end.
-    const QByteArray list = "LIST" + QByteArray("\x04\0\0\0", 4) + "INFO";
-    QTest::newRow("a LIST chunk after the data")
-        << patched(wav + list, 4, quint32(wav.size() + list.size() - 8)) << false
-        << Outcome::Converted << qint64(16000) << "Converted: target.wav, 8 kHz, 2";
-    QTest::newRow("a full-scale square wave")
-        << contents(m_square) << false << Outcome::ConvertedWithWarnings << qint64(16000)
-        << "distorted";
-}
-
-void TestSoxConversion::judgedByWhatTheInputHolds()
-{
-    QFETCH(QByteArray, input);
-    QFETCH(bool, ignoreLength);
-    QFETCH(Outcome, outcome);
-    QFETCH(qint64, frames);
-    QFETCH(QString, said);
-
-    QTemporaryDir scratch;
-    const QDir folder(scratch.path());
-    const QString in = folder.filePath(QStringLiteral("input.wav"));
-    const QString target = folder.filePath(QStringLiteral("target.wav"));
-    const QString log = folder.filePath(QStringLiteral("arguments"));
-    QVERIFY(writeFile(in, input));
-    QVERIFY(writeFile(target, "the target as it was"));
-    QVERIFY(
-        placeSox(scratch.path(),
-                 QStringLiteral("printf '%s\\n' \"$@\" > '%1'\nexec \"$SOX\" \"$@\"").arg(log)));
-
-    const Run run = convert({scratch.path(), in, target, 8000});
-    QCOMPARE(run.outcome, outcome);
-    QVERIFY2(run.summary.contains(said), qPrintable(run.summary));
-    QCOMPARE(contents(log).split('\n').contains("--ignore-length"), ignoreLength);
-    QCOMPARE(contents(in), input);
-    if (frames < 0) {
-        QCOMPARE(contents(target), QByteArray("the target as it was"));
-        QVERIFY2(run.summary.contains(QStringLiteral("%1 was left as it was").arg(target)),
-                 qPrintable(run.summary));
-        return;
-    }
-    QCOMPARE(phoneHeaderProblem(contents(target), 8000), QString());
-    // IMA ADPCM fills its last block of 505 samples.
-    const qint64 written = samples(target);
-    QVERIFY2(written >= frames && written < frames + 505, qPrintable(QString::number(written)));
-}
-
-void TestSoxConversion::everyCodingAsSoxDecodesIt_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<int>("rate");
-
-    using Encoder = std::function<bool(const QString &source, const QString &file)>;
-    const auto bySox = [](const QStringList &options) -> Encoder {
-        return [options](const QString &source, const QString &file) {
-            return sox(QStringList{source} + options + QStringList{file});
-        };
-    };
-    const auto byFfmpeg = [](const QString &codec) -> Encoder {
-        return [codec](const QString &source, const QString &file) {
-            return QProcess::execute(QStringLiteral("ffmpeg"),
-                                     {QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                      QStringLiteral("-y"), QStringLiteral("-i"), source,
-                                      QStringLiteral("-c:a"), codec, file})
-                   == 0;
-        };
-    };
-    // SoX's IMA ADPCM with a smaller count of samples per block in its
-    // header than its blocks have room for: SoX decodes that count.
-    const auto fewerPerBlock = [](quint16 perBlock) -> Encoder {
-        return [perBlock](const QString &source, const QString &file) {
-            if (!sox({source, QStringLiteral("-e"), QStringLiteral("ima-adpcm"), file}))
-                return false;
-            QByteArray wav = contents(file);
-            const qsizetype format = chunkAt(wav, "fmt ");
-            qToLittleEndian(perBlock, wav.data() + format + 8 + 18);
-            return writeFile(file, wav);
-        };
-    };
-    // Empty chunks before the sound, more than any walk with a limit took.
-    const auto afterEmptyChunks = [](int count) -> Encoder {
-        return [count](const QString &source, const QString &file) {
-            if (!sox({source, QStringLiteral("-b"), QStringLiteral("16"), file}))
-                return false;
-            const QByteArray wav = contents(file);
-            const qsizetype data = chunkAt(wav, "data");
-            const QByteArray padded = wav.left(data)
-                                      + (QByteArray("JUNK") + QByteArray(4, '\0')).repeated(count)
-                                      + wav.mid(data);
-            return writeFile(file, patched(padded, 4, quint32(padded.size() - 8)));
-        };
-    };
-    const Encoder byWavoria = [](const QString &source, const QString &file) {
-        return convert({{}, source, file, 16000}).outcome == Outcome::Converted;
-    };
-    struct Coding {
-        const char *name;
-        Encoder encode;
-        int rate;
-        int channels;
-        // Samples per channel in one of its blocks; for a coding without
-        // blocks, in one of the result's.
-        int blockSamples;
-        bool hasDataChunk = true;
-    };
-    const Coding codings[] = {
-        {"PCM 8-bit",
-         bySox({QStringLiteral("-e"), QStringLiteral("unsigned-integer"), QStringLiteral("-b"),
-                QStringLiteral("8")}),
-         22050, 1, 505},
-        {"PCM 16-bit", bySox({QStringLiteral("-b"), QStringLiteral("16")}), 44100, 2, 505},
-        {"PCM 24-bit", bySox({QStringLiteral("-b"), QStringLiteral("24")}), 48000, 2, 505},
-        {"PCM 32-bit", bySox({QStringLiteral("-b"), QStringLiteral("32")}), 16000, 1, 505},
-        {"float", bySox({QStringLiteral("-e"), QStringLiteral("floating-point")}), 44100, 2, 505},
-        {"u-law", bySox({QStringLiteral("-e"), QStringLiteral("u-law")}), 8000, 1, 505},
-        {"A-law", bySox({QStringLiteral("-e"), QStringLiteral("a-law")}), 8000, 1, 505},
-        {"IMA ADPCM in SoX's blocks", bySox({QStringLiteral("-e"), QStringLiteral("ima-adpcm")}),
-         22050, 2, 505},
-        {"IMA ADPCM in ffmpeg's blocks", byFfmpeg(QStringLiteral("adpcm_ima_wav")), 44100, 2, 1017},
-        {"IMA ADPCM made by Wavoria", byWavoria, 16000, 1, 505},
-        {"IMA ADPCM of 497 samples in blocks of room for 505", fewerPerBlock(497), 22050, 1, 497},
-        {"IMA ADPCM of 473 samples in stereo blocks of room for 505", fewerPerBlock(473), 22050, 2,
-         473},
-        {"PCM 16-bit after 4095 empty chunks", afterEmptyChunks(4095), 22050, 1, 505},
-        {"PCM 16-bit after 100,000 empty chunks", afterEmptyChunks(100000), 22050, 2, 505},
-        {"MS ADPCM in SoX's blocks", bySox({QStringLiteral("-e"), QStringLiteral("ms-adpcm")}),
-         16000, 1, 500},
-        {"MS ADPCM in ffmpeg's blocks", byFfmpeg(QStringLiteral("adpcm_ms")), 48000, 2, 1012},
-        {"GSM 6.10", bySox({QStringLiteral("-e"), QStringLiteral("gsm-full-rate")}), 8000, 1, 320},
-        // SoX reads it by its contents; the length is then the one SoX announces.
-        {"AIFF named .wav", bySox({QStringLiteral("-t"), QStringLiteral("aiff")}), 44100, 2, 505,
-         false},
-    };
-
-    const QDir folder(m_dir.filePath(QStringLiteral("codings")));
-    QVERIFY(folder.mkpath(QStringLiteral(".")));
-    int made = 0;
-    const auto file = [&folder, &made] {
-        return folder.filePath(QStringLiteral("%1.wav").arg(++made));
-    };
-    for (const Coding &coding : codings) {
-        const int block = coding.blockSamples;
-        const std::pair<const char *, int> lengths[] = {
-            {"one block", block},
-            {"whole blocks", 3 * block},
-            {"whole blocks and one sample", 3 * block + 1},
-            {"an odd length", 2 * block + block / 3 * 2 + 1}};
-        QStringList inputs;
-        QStringList names;
-        for (const auto &[name, samples] : lengths) {
-            const QString source = file();
-            QVERIFY(sox({QStringLiteral("-r"), QString::number(coding.rate), QStringLiteral("-c"),
-                         QString::number(coding.channels), QStringLiteral("-n"),
-                         QStringLiteral("-b"), QStringLiteral("16"), source,
-                         QStringLiteral("synth"), QStringLiteral("%1s").arg(samples),
-                         QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("sine"),
-                         QStringLiteral("660"), QStringLiteral("vol"), QStringLiteral("0.5")}));
-            inputs << file();
-            names << QLatin1String(name);
-            QVERIFY2(coding.encode(source, inputs.last()),
-                     qPrintable(QStringLiteral("%1 could not be made").arg(coding.name)));
-        }
-        if (coding.hasDataChunk) {
-            inputs << file();
-            QVERIFY(writeFile(inputs.last(), cutInsideLastBlock(contents(inputs[1]))));
-            names << QStringLiteral("cut inside its last block");
-        }
-        for (qsizetype i = 0; i < inputs.size(); ++i)
-            for (const int rate : {8000, 16000})
-                QTest::addRow("%s, %s, %d kHz", coding.name, qPrintable(names[i]), rate / 1000)
-                    << inputs[i] << rate;
-    }
-}
-
-void TestSoxConversion::everyCodingAsSoxDecodesIt()
-{
-    QFETCH(QString, input);
-    QFETCH(int, rate);
-    QTemporaryDir scratch;
-    const QString ours = QDir(scratch.path()).filePath(QStringLiteral("ours.wav"));
-    const QString bare = QDir(scratch.path()).filePath(QStringLiteral("bare.wav"));
-
-    const Run run = convert({{}, input, ours, rate});
-    QVERIFY2(run.outcome == Outcome::Converted, qPrintable(run.summary));
-    QCOMPARE(phoneHeaderProblem(contents(ours), rate), QString());
-    QVERIFY(sox({input, QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
-                 QStringLiteral("1"), QStringLiteral("-e"), QStringLiteral("ima-adpcm"), bare}));
-    QCOMPARE(writtenCount(ours), writtenCount(bare));
-}
-
-void TestSoxConversion::clippingCountIsTrue_data()
-{
-    using Stage = ConversionResult::ClipStage;
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("rate");
-    QTest::addColumn<QString>("standIn"); // its commands; empty: the installed sox
-    QTest::addColumn<Stage>("stage");     // the worst, whose terms the sentence uses
-
-    QList<float> loud;
-    QList<float> spike;
-    for (int i = 0; i < 2 * 44100; ++i) {
-        const float sine = float(std::sin(2 * M_PI * 440 * i / 44100));
-        loud << (sine >= 0 ? 1.5f : -1.5f);
-        spike << 0.3f * sine;
-    }
-    spike[20000] = 1.2f;
-    // Every sample of the input lies beyond full scale; of the output's,
-    // only those the rate change makes overshoot are clipped again.
-    QTest::newRow("a float square wave at one and a half times full scale")
-        << floatWav(44100, 2, loud) << 8000 << QString() << Stage::Input;
-    QTest::newRow("a full-scale square wave")
-        << contents(m_square) << 16000 << QString() << Stage::Output;
-    QTest::newRow("one float sample over full scale")
-        << floatWav(44100, 2, spike) << 8000 << QString() << Stage::Input;
-    // A sox that claims more than it wrote, after the real one has converted.
-    QTest::newRow("a count beyond what the file holds")
-        << contents(m_input) << 8000
-        << QStringLiteral(
-               "\"$SOX\" \"$@\" || exit\n"
-               "echo \"$SOX WARN rate: rate clipped 99999999 samples; decrease volume?\"")
-        << Stage::Unknown;
-}
-
-// The number of samples the sentence says were clipped is true of the stage
-// it names: the input's samples beyond full scale, as many as the input
-// holds; or the output's, at most what the file holds and no fewer than it
-// holds at full scale.
-void TestSoxConversion::clippingCountIsTrue()
-{
-    using Stage = ConversionResult::ClipStage;
-    QFETCH(QByteArray, input);
-    QFETCH(int, rate);
-    QFETCH(QString, standIn);
-    QFETCH(Stage, stage);
-    QTemporaryDir scratch;
-    const QDir folder(scratch.path());
-    const QString in = folder.filePath(QStringLiteral("loud.wav"));
-    const QString target = folder.filePath(QStringLiteral("target.wav"));
-    QVERIFY(writeFile(in, input));
-    if (!standIn.isEmpty())
-        QVERIFY(placeSox(scratch.path(), standIn));
-
-    const Run run = convert({standIn.isEmpty() ? QString() : scratch.path(), in, target, rate});
-    QCOMPARE(run.outcome, Outcome::ConvertedWithWarnings);
-    QVERIFY2(run.summary.contains(QStringLiteral("distorted")), qPrintable(run.summary));
-    QCOMPARE(run.result.clipStage, stage);
-    const quint64 said = run.result.clippedSamples;
-    const QString saidShown = QLocale().toString(said);
-    switch (stage) {
-    case Stage::Input: {
-        // SoX clips a float sample from full scale up, and below it.
-        qsizetype beyond = 0;
-        const qsizetype data = chunkAt(input, "data") + 8;
-        for (qsizetype at = data; at + 4 <= input.size(); at += 4) {
-            float sample = 0;
-            std::memcpy(&sample, input.constData() + at, sizeof sample);
-            beyond += sample >= 1.0f || sample < -1.0f;
-        }
-        QCOMPARE(said, quint64(beyond));
-        QVERIFY2(run.summary.contains(saidShown + QStringLiteral(" of the input's samples li")),
-                 qPrintable(run.summary));
-        break;
-    }
-    case Stage::Output: {
-        const qint64 written = samples(target);
-        const qsizetype atFullScale = fullScaleSamples(target);
-        QVERIFY2(atFullScale > 0 && said >= quint64(atFullScale) && said <= quint64(written),
-                 qPrintable(QStringLiteral("said %1, %2 at full scale of %3")
-                                .arg(said)
-                                .arg(atFullScale)
-                                .arg(written)));
-        QVERIFY2(run.summary.contains(QStringLiteral("SoX had to clip %1 sample").arg(saidShown)),
-                 qPrintable(run.summary));
-        break;
-    }
-    default:
-        QVERIFY2(run.summary.contains(QStringLiteral("clip the sound to full scale")),
-                 qPrintable(run.summary));
-    }
 }
 
 void TestSoxConversion::refusesItsOwnInput_data()

@@ -240,6 +240,24 @@ void TestSoxOutputReader::worstClipInItsOwnTerms_data()
         << QByteArray("sox WARN rate: rate clipped 866 samples; decrease volume?\n")
         << Stage::Unknown << quint64(0);
     QTest::newRow("no clipping") << chain << Stage::None << quint64(0);
+    // SoX_ng speaks as sox_ng.
+    QByteArray ngChain = chain;
+    ngChain.replace("sox INFO sox:", "sox INFO sox_ng:");
+    QTest::newRow("a float input far above full scale, as SoX_ng says it")
+        << ngChain
+               + "sox WARN rate: rate clipped 866 samples; decrease volume?\n"
+                 "sox WARN sox_ng: `in.wav' input clipped 70844 samples\n"
+        << Stage::Input << quint64(70844);
+    // One sample beyond full scale, clipped again at the same rate: the
+    // input's own sample is where it began, whichever order SoX says them in.
+    const QByteArray sameRate = "sox INFO sox: effects chain: input         8000Hz  1 channels\n"
+                                "sox INFO sox: effects chain: dither        8000Hz  1 channels\n"
+                                "sox INFO sox: effects chain: output        8000Hz  1 channels\n";
+    QTest::newRow("one sample clipped at the input and again at the output")
+        << sameRate
+               + "sox WARN dither: dither clipped 1 samples; decrease volume?\n"
+                 "sox WARN sox: `in.wav' input clipped 1 samples\n"
+        << Stage::Input << quint64(1);
 }
 
 // The stage whose clipping spoilt the largest share of what it makes, in
@@ -267,12 +285,13 @@ void TestSoxOutputReader::failureReason_data()
     QTest::newRow("a text file") << opening + "WAVE: RIFF header not found" << Reason::NotWav
                                  << "WAVE: RIFF header not found";
     QTest::newRow("a RIFF file without a format chunk")
-        << opening + "WAVE chunk fmt not found" << Reason::NotWav << "WAVE chunk fmt not found";
-    QTest::newRow("no data chunk")
-        << opening + "Could not find data chunk." << Reason::NotWav << "Could not find data chunk.";
+        << opening + "WAVE chunk fmt not found" << Reason::DamagedHeader
+        << "WAVE chunk fmt not found";
+    QTest::newRow("no data chunk") << opening + "Could not find data chunk."
+                                   << Reason::DamagedHeader << "Could not find data chunk.";
     QTest::newRow("a file of no type SoX knows")
-        << QByteArray("sox FAIL formats: can't determine type of file `in.xyz'") << Reason::NotWav
-        << "can't determine type of file `in.xyz'";
+        << QByteArray("sox FAIL formats: can't determine type of file `in.xyz'")
+        << Reason::NotSoundFile << "can't determine type of file `in.xyz'";
     QTest::newRow("MP3 in a WAV file")
         << opening + "WAV file encoding `MP3' is not supported" << Reason::UnknownCoding
         << "WAV file encoding `MP3' is not supported";
@@ -281,12 +300,12 @@ void TestSoxOutputReader::failureReason_data()
         << "Unknown WAV file encoding (type 1234)";
     QTest::newRow("IMA ADPCM blocks that cannot hold their count")
         << opening + "format[IMA ADPCM]: samplesPerBlock(500) incompatible with blockAlign(256)"
-        << Reason::UnknownCoding
+        << Reason::DamagedHeader
         << "format[IMA ADPCM]: samplesPerBlock(500) incompatible with blockAlign(256)";
     QTest::newRow("12-bit samples")
         << QByteArray("sox FAIL sox: `in.wav' this handler does not support this data size: "
                       "Unsupported data format")
-        << Reason::UnknownCoding
+        << Reason::Undecodable
         << "`in.wav' this handler does not support this data size: Unsupported data format";
     QTest::newRow("a header cut inside its format chunk")
         << opening + "Sorry, don't understand .wav size" << Reason::CutShort
@@ -297,6 +316,27 @@ void TestSoxOutputReader::failureReason_data()
         << QByteArray("sox FAIL formats: can't open input file `a': RIFF header not found.wav': "
                       "Permission denied")
         << Reason::CannotOpen << "Permission denied";
+    // SoX_ng's words where they differ from 14.4.2's.
+    QTest::newRow("a header cut short, as SoX_ng says it")
+        << opening + "file is truncated" << Reason::CutShort << "file is truncated";
+    QTest::newRow("MP3 in a WAV file, as SoX_ng says it")
+        << opening + "file encoding 0x0055 (MP3) is not supported" << Reason::UnknownCoding
+        << "file encoding 0x0055 (MP3) is not supported";
+    QTest::newRow("no channels, as SoX_ng says it")
+        << opening + "channel count is zero" << Reason::DamagedHeader << "channel count is zero";
+    QTest::newRow("20 valid bits in 24")
+        << opening + "WAVE file fmt with padded samples is not supported yet" << Reason::Undecodable
+        << "WAVE file fmt with padded samples is not supported yet";
+    QTest::newRow("GSM blocks of another count")
+        << opening + "format[GSM 6.10]: expects samplesPerBlock(300) = 320" << Reason::DamagedHeader
+        << "format[GSM 6.10]: expects samplesPerBlock(300) = 320";
+    QTest::newRow("text named .aiff")
+        << opening + "AIFF header does not begin with magic word `FORM'" << Reason::NotOfItsType
+        << "AIFF header does not begin with magic word `FORM'";
+    QTest::newRow("text named .w64")
+        << opening + "Format not recognised." << Reason::NotOfItsType << "Format not recognised.";
+    QTest::newRow("a reason of SoX's own after the name")
+        << opening + "this file is odd" << Reason::Other << "this file is odd";
     QTest::newRow("anything else")
         << QByteArray("sox FAIL rate: out of memory") << Reason::Other << "out of memory";
 }

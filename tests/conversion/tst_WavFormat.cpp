@@ -51,14 +51,14 @@ QByteArray pcmFormat(quint16 channels = 2, quint32 rate = 44100, quint16 blockAl
 
 // 256-byte blocks of 500 samples with the seven standard coefficient pairs,
 // as SoX writes them at 8 kHz.
-QByteArray msAdpcmFormat()
+QByteArray msAdpcmFormat(quint16 samplesPerBlock = 500)
 {
     QByteArray coefficients;
     for (const auto &[first, second] :
          {std::pair{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}})
         coefficients += le16(quint16(first)) + le16(quint16(second));
     return chunk("fmt ", le16(WavFormat::MsAdpcm) + le16(1) + le32(8000) + le32(4096) + le16(256)
-                             + le16(4) + le16(32) + le16(500) + le16(7) + coefficients);
+                             + le16(4) + le16(32) + le16(samplesPerBlock) + le16(7) + coefficients);
 }
 
 QByteArray gsmFormat()
@@ -150,14 +150,52 @@ void TestWavFormat::read_data()
     QTest::newRow("data cut short of what its header says")
         << riff(imaFormat() + chunk("data", twoBlocks, 4096)) << Problem::None << false
         << Length::PastEnd << quint64(512) << quint64(1010) << quint64(1010);
+    // A recorder that never came back to the header leaves the RIFF size of
+    // a file without sound.
+    const qint64 headerOnly = 4 + pcmFormat().size() + 8;
     QTest::newRow("data size 0 with sound following")
-        << riff(pcmFormat() + chunk("data", QByteArray(4000, 'a'), 0)) << Problem::None << false
-        << Length::Unset << quint64(4000) << quint64(1000) << quint64(1000);
-    // Told by the header's fields alone, not by what the sound looks like.
+        << riff(pcmFormat() + chunk("data", QByteArray(4000, 'a'), 0), headerOnly) << Problem::None
+        << false << Length::Unset << quint64(4000) << quint64(1000) << quint64(1000);
     QTest::newRow("data size 0 with sound that begins like a chunk header")
-        << riff(pcmFormat() + chunk("data", "JUNK" + le32(8) + QByteArray(3992, 'a'), 0))
+        << riff(pcmFormat() + chunk("data", "JUNK" + le32(8) + QByteArray(3992, 'a'), 0),
+                headerOnly)
         << Problem::None << false << Length::Unset << quint64(4000) << quint64(1000)
         << quint64(1000);
+    QTest::newRow("data size 0 and a RIFF size of all ones with sound following")
+        << riff(pcmFormat() + chunk("data", QByteArray(4000, 'a'), 0), 0xFFFFFFFF) << Problem::None
+        << false << Length::Unset << quint64(4000) << quint64(1000) << quint64(1000);
+    // A size of 0 is the truth where the RIFF size says the file is whole,
+    // or chunks follow it to the end.
+    const QByteArray list = chunk("LIST", "INFOINAM" + le32(10) + "ring tone\0");
+    QTest::newRow("data size 0, a LIST chunk after it and a RIFF size that says so")
+        << riff(pcmFormat() + chunk("data", {}) + list) << Problem::None << true
+        << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
+    QTest::newRow("data size 0 and a LIST chunk after it, the RIFF size all ones")
+        << riff(pcmFormat() + chunk("data", {}) + list, 0xFFFFFFFF) << Problem::None << false
+        << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
+    QTest::newRow("an empty data chunk, then one with the sound")
+        << riff(pcmFormat() + chunk("data", {}) + chunk("data", QByteArray(4000, 'a')))
+        << Problem::None << true << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
+    // SoX reads the last block's bytes on into the chunk after the data
+    // where a whole block's are left; where fewer are, it drops a block
+    // that would make more than the format's count.
+    const QByteArray after = chunk("LIST", QByteArray(300, 'l'));
+    QTest::newRow("an IMA ADPCM last block of more than the count, a chunk after it")
+        << riff(imaFormat(1, 8000, 25) + chunk("data", QByteArray(256 + 100, 'a')) + after)
+        << Problem::None << true << Length::Consistent << quint64(356) << quint64(50)
+        << quint64(50);
+    QTest::newRow("an MS ADPCM last block of more than the count at the end of the file")
+        << riff(msAdpcmFormat(300) + chunk("data", QByteArray(256 + 200, 'a'))) << Problem::None
+        << true << Length::Consistent << quint64(456) << quint64(300) << quint64(300);
+    QTest::newRow("an MS ADPCM last block of more than the count, a chunk after it")
+        << riff(msAdpcmFormat(300) + chunk("data", QByteArray(256 + 200, 'a')) + after)
+        << Problem::None << true << Length::Consistent << quint64(456) << quint64(600)
+        << quint64(600);
+    QTest::newRow("an IMA ADPCM last block cut short, a chunk too small for a block after it")
+        << riff(imaFormat(1, 8000, 505) + chunk("data", QByteArray(256 + 100, 'a'))
+                + chunk("LIST", "ab"))
+        << Problem::None << true << Length::Consistent << quint64(356) << quint64(505 + 193)
+        << quint64(505 + 193);
     QTest::newRow("data size 0xFFFFFFFF, counted in 64 bits")
         << riff(imaFormat() + chunk("data", twoBlocks, 0xFFFFFFFF)) << Problem::None << false
         << Length::Unknown << quint64(512) << quint64(1010) << quint64(1010);
@@ -167,6 +205,52 @@ void TestWavFormat::read_data()
     QTest::newRow("RIFF size beyond the end of the file")
         << riff(imaFormat() + chunk("data", twoBlocks), 100000) << Problem::None << false
         << Length::Consistent << quint64(512) << quint64(1010) << quint64(1010);
+    // RIFX is RIFF in big-endian numbers: 16-bit stereo at 44.1 kHz.
+    const QByteArray rifxBody = "WAVEfmt "
+                                + QByteArray::fromHex("00000010"
+                                                      "0001"
+                                                      "0002"
+                                                      "0000ac44"
+                                                      "0002b110"
+                                                      "0004"
+                                                      "0010")
+                                + "data" + QByteArray::fromHex("00000fa3") + QByteArray(4003, 'a');
+    QByteArray rifx = "RIFX" + QByteArray::fromHex("00000fc8") + rifxBody + '\0';
+    QTest::newRow("RIFX") << rifx << Problem::None << true << Length::Consistent << quint64(4003)
+                          << quint64(1000) << quint64(1000);
+    QByteArray rifxStreamed = rifx;
+    rifxStreamed.replace(4, 4, QByteArray(4, '\xff'));
+    rifxStreamed.replace(rifx.indexOf("data") + 4, 4, QByteArray(4, '\xff'));
+    QTest::newRow("RIFX with streamed sizes")
+        << rifxStreamed << Problem::None << false << Length::Unknown << quint64(4004)
+        << quint64(1001) << quint64(1001);
+    // RF64 keeps its sizes in a ds64 chunk before all others.
+    const auto rf64 = [](quint64 riffSize, quint64 dataSize, const QByteArray &sound) {
+        QByteArray sizes(16, '\0');
+        qToLittleEndian(riffSize, sizes.data());
+        qToLittleEndian(dataSize, sizes.data() + 8);
+        return "RF64" + le32(0xFFFFFFFF) + "WAVE" + chunk("ds64", sizes + QByteArray(12, '\0'))
+               + pcmFormat() + "data" + le32(0xFFFFFFFF) + sound;
+    };
+    const qint64 rf64Header = 12 + 8 + 28 + 24 + 8;
+    QTest::newRow("RF64") << rf64(rf64Header + 4000 - 8, 4000, QByteArray(4000, 'a'))
+                          << Problem::None << true << Length::Consistent << quint64(4000)
+                          << quint64(1000) << quint64(1000);
+    QTest::newRow("RF64 cut short")
+        << rf64(rf64Header + 4000 - 8, 4000, QByteArray(2400, 'a')) << Problem::None << false
+        << Length::PastEnd << quint64(2400) << quint64(600) << quint64(600);
+    QTest::newRow("RF64 with a streamed data size")
+        << rf64(~quint64(0), ~quint64(0), QByteArray(4000, 'a')) << Problem::None << false
+        << Length::Unknown << quint64(4000) << quint64(1000) << quint64(1000);
+    QTest::newRow("RF64 with a data size of 0, sound following")
+        << rf64(rf64Header - 8, 0, QByteArray(4000, 'a')) << Problem::None << false << Length::Unset
+        << quint64(4000) << quint64(1000) << quint64(1000);
+    // SoX takes the first format chunk: here stereo, where the second says
+    // one channel.
+    QTest::newRow("two differing format chunks")
+        << riff(pcmFormat(2) + pcmFormat(1, 44100, 2) + chunk("data", QByteArray(4000, 'a')))
+        << Problem::None << true << Length::Consistent << quint64(4000) << quint64(1000)
+        << quint64(1000);
     QTest::newRow("no RIFF header")
         << QByteArray("just some text\n") << Problem::NoRiffHeader << false << Length::Consistent
         << quint64(0) << quint64(0) << quint64(0);
