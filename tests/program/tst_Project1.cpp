@@ -128,7 +128,8 @@ void TestProject1::closingTheWindowEndsWithExitCodeZero()
 
     QList<xcb_window_t> shown;
     QTRY_COMPARE_WITH_TIMEOUT((shown = display.windowsTitled("Wavoria")).size(), 1, 20000);
-    QVERIFY(!display.icon(shown.constFirst()).isEmpty());
+    // The icon follows the first frame.
+    QTRY_VERIFY_WITH_TIMEOUT(!display.icon(shown.constFirst()).isEmpty(), 20000);
     display.close(shown.constFirst());
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
