@@ -20,22 +20,57 @@ QString shown(const QString &path)
 
 QString Ending::sentence(const ConversionResult &result)
 {
+    QString said;
     switch (result.outcome) {
     case Outcome::Converted:
         // Which file, at which rate and how long: a glance tells that it is
         // the sound the user meant.
-        return tr("Converted: %1, %2 kHz, %3")
-            .arg(QFileInfo(result.output).fileName())
-            .arg(result.rate / 1000)
-            .arg(length(result.frames, result.rate));
+        said = tr("Converted: %1, %2 kHz, %3")
+                   .arg(QFileInfo(result.output).fileName())
+                   .arg(result.rate / 1000)
+                   .arg(length(result.frames, result.rate));
+        break;
     case Outcome::ConvertedWithWarnings:
-        return tr("Converted, but %1.").arg(warnings(result));
+        said = tr("Converted, but %1.").arg(warnings(result));
+        break;
     default:
+        said = tr("%1; %2.").arg(cause(result), fate(result));
+        if (const QString todo = advice(result); !todo.isEmpty())
+            said += QLatin1Char(' ') + todo;
         break;
     }
-    const QString said = tr("%1; %2.").arg(cause(result), fate(result));
-    const QString todo = advice(result);
-    return todo.isEmpty() ? said : said + QLatin1Char(' ') + todo;
+    const QString earlier = leftovers(result);
+    return earlier.isEmpty() ? said : said + QLatin1Char(' ') + earlier;
+}
+
+QString Ending::leftovers(const ConversionResult &result)
+{
+    using Kind = Platform::Leftover::Kind;
+    QStringList said;
+    for (const Platform::Leftover &left : result.leftovers) {
+        const QString target = shown(left.target);
+        const QString contents = shown(left.contents);
+        switch (left.kind) {
+        case Kind::Removed:
+            said << tr("An earlier conversion into %1 was cut short before it changed the file, "
+                       "which still holds its old sound, so that conversion's file was removed.")
+                        .arg(target);
+            break;
+        case Kind::Waits:
+            said << tr("An earlier conversion into %1 was cut short, and the file has since been "
+                       "changed, moved or replaced, so it was left as it is; that conversion's "
+                       "whole file waits in %2.")
+                        .arg(target, contents);
+            break;
+        case Kind::Input:
+            said << tr("An earlier conversion into %1, the input, was cut short; it was not "
+                       "finished, as an input is only ever read, and that conversion's whole "
+                       "file waits in %2.")
+                        .arg(target, contents);
+            break;
+        }
+    }
+    return said.join(QLatin1Char(' '));
 }
 
 QString Ending::length(quint64 frames, int rate)

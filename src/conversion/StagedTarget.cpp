@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <utility>
@@ -73,7 +74,7 @@ bool StagedTarget::create(const QString &resolvedTarget)
     m_inPlace = m_seen.exists()
                 && (m_seen.links > 1 || m_seen.owner != Platform::userId() || folderAccess != 0);
     if (m_inPlace) {
-        m_claim = Platform::claim(m_folderHandle.get(), m_name);
+        m_claim = Platform::claim(m_folderHandle.get(), m_name, m_writer);
         if (!m_claim.isValid()) {
             m_refused = true;
             const int error = Platform::lastError();
@@ -82,7 +83,10 @@ bool StagedTarget::create(const QString &resolvedTarget)
                         error);
         }
     }
-    return createStaging(folderAccess == 0);
+    if (!createStaging(folderAccess == 0))
+        return false;
+    startSweep();
+    return true;
 }
 
 bool StagedTarget::createStaging(bool besideTarget)
@@ -118,16 +122,26 @@ bool StagedTarget::createStaging(bool besideTarget)
     return true;
 }
 
-void StagedTarget::sweep()
+void StagedTarget::startSweep()
 {
     const Platform::Sweep sweep{Prefix, StagedName, m_input,
                                 m_inPlace ? m_seen : Platform::FileStatus()};
-    // A rewrite left unfinished for this very file must be finished before
-    // this one, or a later sweep would finish it over this one's result.
-    if (m_inPlace)
-        Platform::removeAbandoned(m_stagingParent, sweep);
-    else
-        Platform::removeAbandonedOnce(m_stagingParent, sweep);
+    m_sweeping = true;
+    QThreadPool::globalInstance()->start([this, sweep, inPlace = m_inPlace] {
+        // A rewrite left unfinished for this very file must be finished before
+        // this one, or a later sweep would finish it over this one's result.
+        m_leftovers = inPlace ? Platform::removeAbandoned(m_stagingParent, sweep)
+                              : Platform::removeAbandonedOnce(m_stagingParent, sweep);
+        m_swept.release();
+    });
+}
+
+void StagedTarget::waitForSweep()
+{
+    if (!m_sweeping)
+        return;
+    m_swept.acquire();
+    m_sweeping = false;
 }
 
 bool StagedTarget::openStaged(QFile &file)
@@ -152,9 +166,8 @@ bool StagedTarget::replaceTarget()
 {
     if (!folderStillThere())
         return false;
-    // After SoX, off the window's thread: what killed runs left, and an
-    // interrupted rewrite of this target first of all.
-    sweep();
+    // What killed runs left, and an interrupted rewrite of this target first of all.
+    waitForSweep();
     QFile staged;
     if (!openStaged(staged))
         return false;
@@ -221,6 +234,9 @@ bool StagedTarget::fail(TargetFault::Kind kind, int error, const QString &place,
 
 void StagedTarget::discard()
 {
+    // The sweep writes a file this run holds without its lock.
+    waitForSweep();
     m_staging.remove();
     m_claim.reset();
+    m_writer.release();
 }

@@ -3,10 +3,14 @@
 
 #include "ConversionResult.h"
 #include "platform/Handle.h"
+#include "platform/Leftovers.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Rewrite.h"
 
 #include <QFile>
+#include <QList>
+#include <QSemaphore>
 #include <QString>
 
 // Where SoX writes instead of the chosen target, and how its checked result
@@ -58,13 +62,19 @@ public:
     void discard();
 
     TargetFault fault() const { return m_fault; }
+    // The interrupted rewrites that the sweep left, or removed unwritten,
+    // once it has ended.
+    QList<Platform::Leftover> leftovers() const { return m_leftovers; }
 
 private:
     bool createStaging(bool besideTarget);
     // The private folders that killed runs left beside ours: once per folder
     // in a run of the program, and again after a rewrite was cut short here;
-    // before every rewrite in place.
-    void sweep();
+    // before every rewrite in place. Begun on a pooled thread as SoX starts,
+    // so that a folder of many leftovers costs the outcome nothing; waited
+    // for before the target is written, or the run's end.
+    void startSweep();
+    void waitForSweep();
     bool replaceByRename(QFile &staged);
     bool writeInPlace(QFile &staged);
     // Records why it failed; false.
@@ -82,10 +92,14 @@ private:
     // to be written in place.
     Platform::FileStatus m_seen;
     Platform::Handle m_claim;
+    Platform::WriterLock m_writer;
     Platform::FileStatus m_input;
     QString m_stagingParent;
     PrivateFolder m_staging;
     TargetFault m_fault;
+    QList<Platform::Leftover> m_leftovers;
+    QSemaphore m_swept;
+    bool m_sweeping = false;
     bool m_refused = false;
     bool m_targetExisted = false;
     bool m_inPlace = false;

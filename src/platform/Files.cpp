@@ -8,8 +8,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
@@ -62,6 +64,25 @@ FileStatus fileStatus(int fd)
     if (::fstat(fd, &status) != 0)
         return {};
     return statusOf(status);
+}
+
+quint64 driveIdentity(int fd)
+{
+    struct statfs drive {};
+    if (::fstatfs(fd, &drive) != 0)
+        return 0;
+    quint32 halves[2];
+    static_assert(sizeof halves == sizeof drive.f_fsid);
+    std::memcpy(halves, &drive.f_fsid, sizeof halves);
+    return quint64(halves[0]) << 32 | halves[1];
+}
+
+qint64 inodeGeneration(int fd)
+{
+    int generation = 0;
+    if (::ioctl(fd, FS_IOC_GETVERSION, &generation) != 0)
+        return -1;
+    return quint32(generation);
 }
 
 int openRegularFile(const QString &path, FileStatus *status)

@@ -27,6 +27,14 @@ struct FileStatus {
 };
 FileStatus fileStatus(const QString &path);
 FileStatus fileStatus(int fd);
+// What tells an open file's drive from another also after it was mounted
+// again, on another device: the file system's identity, which ext4, XFS and
+// btrfs take from the UUID kept in them; 0 where the drive tells none (a FUSE
+// view, for one).
+quint64 driveIdentity(int fd);
+// The generation of an open file's inode, which tells a new file given a
+// freed inode's number from the old one; -1 where the drive does not tell it.
+qint64 inodeGeneration(int fd);
 
 // Opens a file for reading without waiting on it: a named pipe opened by name
 // waits for a writer, a device perhaps for its hardware. Returns the handle

@@ -280,27 +280,95 @@ bool leaveRoom(const QString &drive, qint64 room)
     return QProcess::execute(QStringLiteral("sync"), {"-f", drive}) == 0;
 }
 
-// A row whose rewrite stopped part way, the result kept whole: the next run
-// into the folder, with another target, finishes it and leaves nothing.
-void finishedByTheNextRun(const Scene &s, const QByteArray &cut)
+// The folder a row's interrupted rewrite left, with its whole result in it;
+// empty when there is not exactly one.
+QString keptFolder(const Scene &s)
 {
     const QStringList kept = stagingFoldersIn(s.inFolder);
-    QCOMPARE(kept.size(), 1);
-    const QString result =
-        QDir(s.inFolder).filePath(kept.first() + QStringLiteral("/converted.wav"));
-    const QByteArray converted = contents(result);
+    return kept.size() == 1 ? QDir(s.inFolder).filePath(kept.first()) : QString();
+}
+
+QByteArray keptResult(const Scene &s)
+{
+    return contents(keptFolder(s) + QStringLiteral("/converted.wav"));
+}
+
+// The next Convert into the row's folder, into a file of its own.
+Outcome nextRun(const Scene &s, const QString &input)
+{
+    return run(s.helper, {QString(), input, QDir(s.inFolder).filePath(QStringLiteral("other.wav")),
+                          QStringLiteral("8000")});
+}
+
+// A row whose rewrite stopped part way, the result kept whole: the next run
+// into the folder, with another target, finishes it, leaves nothing and
+// has nothing more to say.
+void finishedByTheNextRun(const Scene &s)
+{
+    const QByteArray converted = keptResult(s);
     QCOMPARE(phoneHeaderProblem(converted, 8000), QString());
-    if (!cut.isEmpty()) {
-        QFile target(s.path);
-        QVERIFY(target.open(QIODevice::ReadWrite) && target.write(cut) == cut.size());
-    }
-    const Outcome next = run(s.helper, {QString(), s.original,
-                                        QDir(s.inFolder).filePath(QStringLiteral("other.wav")),
-                                        QStringLiteral("8000")});
+    const Outcome next = nextRun(s, s.original);
     QCOMPARE(next.exitCode, 0);
+    QVERIFY2(!next.said.contains(QLatin1String("earlier")), qPrintable(next.said));
     QCOMPARE(contents(s.path), converted);
     QCOMPARE(contents(s.second), converted);
     QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+}
+
+// Longer than a result, over several pages: a rewrite cut short before the
+// cut to length leaves the result's bytes over its first ones.
+const QByteArray LongBefore = QByteArray(3 * 4096 + 123, 'o');
+
+// A hard-linked target of LongBefore, its rewrite killed at the cut to length.
+void cutAtItsLength(Scene &s)
+{
+    QVERIFY(writeFile(s.path, LongBefore));
+    QVERIFY(s.hardLink());
+    s.traceFilter = {"-P", s.path};
+}
+
+// Checks the cut that cutAtItsLength() leaves: the result over the old bytes.
+void cutMixLeft(const Scene &s)
+{
+    const QByteArray converted = keptResult(s);
+    QVERIFY(!converted.isEmpty() && converted.size() < LongBefore.size());
+    QCOMPARE(contents(s.path), converted + LongBefore.mid(converted.size()));
+}
+
+// What the next run does with a file that is no longer a cut mix of its
+// rewrite, now holding now: it writes nothing into it, keeps the result, and
+// tells where it waits. The folder stays for the user.
+void leftAloneAndTold(const Scene &s, const QString &name, const QByteArray &now,
+                      const QString &said)
+{
+    const QString folder = keptFolder(s);
+    QVERIFY(!folder.isEmpty());
+    const Outcome next = nextRun(s, s.original);
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.said.contains(said)
+                 && next.said.contains(folder + QStringLiteral("/converted.wav"))
+                 && next.said.contains(s.path),
+             qPrintable(next.said));
+    QCOMPARE(contents(name), now);
+    QCOMPARE(stagingFoldersIn(s.inFolder), QStringList{QFileInfo(folder).fileName()});
+}
+
+const QString ChangedSince = QStringLiteral("has since been changed, moved or replaced");
+
+// Mounts a row's drive folder once more, from what mount is given.
+bool mountAgain(const QStringList &from, const QString &on)
+{
+    return QProcess::execute(QStringLiteral("umount"), {on}) == 0
+           && QProcess::execute(QStringLiteral("mount"), from + QStringList{on}) == 0;
+}
+
+// The environment of a run of the row's own beside the row's: the same
+// user's, with the same cache.
+QProcessEnvironment withCache(const QString &cache)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    return environment;
 }
 
 // Why a FUSE pass-through cannot be mounted here, if it cannot.
@@ -669,6 +737,8 @@ const std::vector<TargetRow> &targetRows()
                  QCOMPARE(contents(s.path), QByteArray(4 << 20, 'o'));
                  QCOMPARE(status(s.path).st_ino, s.before.st_ino);
              }},
+        // Killed before its first byte: the file holds its old contents, so
+        // the next run removes the result, writes nothing and says so.
         {.name = "a hard-linked file, its rewrite killed at its first write, then the next run",
          .converted = false,
          .said = QString(),
@@ -676,14 +746,49 @@ const std::vector<TargetRow> &targetRows()
          .leavesFolder = true,
          .strace = {"trace=copy_file_range", "inject=copy_file_range:signal=KILL"},
          .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
-         // As a power cut part way leaves it.
          .check =
              [](const Scene &s) {
-                 finishedByTheNextRun(s, "cut short");
+                 QCOMPARE(contents(s.path), Before);
+                 const Outcome next = nextRun(s, s.original);
+                 QCOMPARE(next.exitCode, 0);
+                 QVERIFY2(next.said.contains(QStringLiteral("into %1 was cut short before it "
+                                                            "changed the file")
+                                                 .arg(s.path)),
+                          qPrintable(next.said));
+                 QCOMPARE(contents(s.path), Before);
+                 QCOMPARE(contents(s.second), Before);
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
              }},
-        // Written whole, its recovery folder still there: finishing it again
-        // writes the same sound.
+        // The result over the first of the old bytes: a cut mix, finished.
+        {.name = "a hard-linked file, its rewrite killed at its cut to length, then the next run",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 finishedByTheNextRun(s);
+             }},
+        // Written whole and cut to its shorter length, its recovery folder
+        // still there: nothing is written again.
         {.name = "a hard-linked file, killed as its rewrite goes to the disk, then the next run",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=fsync", "inject=fsync:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.path), keptResult(s));
+                 finishedByTheNextRun(s);
+             }},
+        // A power cut as the file grows may keep its length at any page.
+        {.name = "a short hard-linked file, killed as its rewrite goes to the disk, then cut back "
+                 "to a page as a power cut may leave it",
          .converted = false,
          .said = QString(),
          .killed = true,
@@ -692,22 +797,330 @@ const std::vector<TargetRow> &targetRows()
          .arrange =
              [](Scene &s) {
                  QVERIFY(s.hardLink());
+                 s.input = s.minute;
                  s.traceFilter = {"-P", s.path};
              },
          .check =
              [](const Scene &s) {
-                 finishedByTheNextRun(s, QByteArray());
+                 QVERIFY(keptResult(s).size() > 2 * 4096);
+                 QVERIFY(QFile::resize(s.path, 2 * 4096));
+                 finishedByTheNextRun(s);
              }},
-        {.name = "a hard-linked file on a drive that fills during the rewrite, then the next run",
+        // This run's own target: finished before it is rewritten, or the
+        // sweep of a later run would write the old result over the new.
+        {.name = "a hard-linked file, its rewrite cut short, then converted into again",
          .converted = false,
-         .said = QStringLiteral("kept whole in"),
+         .said = QString(),
+         .killed = true,
          .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 const QByteArray earlier = keptResult(s);
+                 const Outcome next = run(s.helper, {QString(), s.minute, s.path, "8000"});
+                 QCOMPARE(next.exitCode, 0);
+                 QVERIFY2(!next.said.contains(QLatin1String("earlier")), qPrintable(next.said));
+                 QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
+                 QVERIFY(contents(s.path) != earlier);
+                 QCOMPARE(contents(s.second), contents(s.path));
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+             }},
+        {.name = "a hard-linked file, its rewrite cut short, while another run holds its lock",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 const QByteArray cut = contents(s.path);
+                 // As a run that has claimed the file holds it.
+                 const QString writers = QDir(s.cache).filePath(QStringLiteral("wavoria/writers"));
+                 QVERIFY(QDir().mkpath(writers));
+                 QVERIFY(QFile::setPermissions(writers, QFile::ReadOwner | QFile::WriteOwner
+                                                            | QFile::ExeOwner));
+                 QProcess holder;
+                 holder.start(QStringLiteral("sh"),
+                              {"-c", "exec 9>\"$1\" && flock 9 && echo locked && exec sleep 30",
+                               "sh", QDir(writers).filePath(QString::number(s.before.st_ino))});
+                 QVERIFY(holder.waitForReadyRead(10000));
+                 const Outcome next = nextRun(s, s.original);
+                 holder.kill();
+                 holder.waitForFinished();
+                 QCOMPARE(next.exitCode, 0);
+                 QCOMPARE(contents(s.path), cut);
+                 QVERIFY(!keptFolder(s).isEmpty());
+                 finishedByTheNextRun(s);
+             }},
+        {.name = "a hard-linked file, its rewrite cut short, then written over in place",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 QFile target(s.path);
+                 QVERIFY(target.open(QIODevice::ReadWrite) && target.seek(9000)
+                         && target.write("edited") == 6);
+                 target.close();
+                 leftAloneAndTold(s, s.second, contents(s.path), ChangedSince);
+             }},
+        {.name = "a hard-linked file, its rewrite cut short, then its kept result altered",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 const QByteArray cut = contents(s.path);
+                 QFile kept(keptFolder(s) + QStringLiteral("/converted.wav"));
+                 QVERIFY(kept.open(QIODevice::ReadWrite) && kept.seek(100) && kept.write("x") == 1);
+                 kept.close();
+                 QCOMPARE(nextRun(s, s.original).exitCode, 0);
+                 QCOMPARE(contents(s.path), cut);
+                 QVERIFY(!keptFolder(s).isEmpty());
+             }},
+        {.name = "a hard-linked file, its rewrite cut short, then put back with cp",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 const QString saved = s.folder.filePath(QStringLiteral("saved.wav"));
+                 QVERIFY(writeFile(saved, LongBefore));
+                 QCOMPARE(QProcess::execute(QStringLiteral("cp"), {saved, s.path}), 0);
+                 QCOMPARE(status(s.path).st_ino, s.before.st_ino);
+                 const Outcome next = nextRun(s, s.original);
+                 QVERIFY2(next.said.contains(QLatin1String("before it changed the file")),
+                          qPrintable(next.said));
+                 QCOMPARE(contents(s.second), LongBefore);
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+             }},
+        {.name = "a hard-linked file, its rewrite cut short, then written by sox",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 QCOMPARE(QProcess::execute(installedSox(),
+                                            {"-V1", "-n", "-r", "8000", "-c", "1", "-t", "wav",
+                                             s.path, "synth", "0.2", "sine", "300"}),
+                          0);
+                 QCOMPARE(status(s.path).st_ino, s.before.st_ino);
+                 leftAloneAndTold(s, s.second, contents(s.path), ChangedSince);
+             }},
+        {.name = "a hard-linked file, its rewrite cut short, then cut shorter still",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 QVERIFY(QFile::resize(s.path, 100));
+                 leftAloneAndTold(s, s.second, keptResult(s).left(100), ChangedSince);
+             }},
+        {.name = "a hard-linked file, its rewrite cut short, then replaced by a copy of itself",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 const QByteArray cut = contents(s.path);
+                 const QString copy = s.path + QStringLiteral(".copy");
+                 QVERIFY(writeFile(copy, cut));
+                 QVERIFY(QFile::remove(s.path) && QFile::rename(copy, s.path));
+                 leftAloneAndTold(s, s.second, cut, ChangedSince);
+                 QCOMPARE(contents(s.path), cut);
+             }},
+        {.name = "a hard-linked file, its rewrite cut short, then renamed",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 const QByteArray cut = contents(s.path);
+                 const QString renamed = s.path + QStringLiteral(".old");
+                 QVERIFY(QFile::rename(s.path, renamed));
+                 leftAloneAndTold(s, renamed, cut, ChangedSince);
+             }},
+        // A file deleted with its links and another one saved under its name
+        // that ext4 gives the freed inode's number, holding the same bytes.
+        {.name = "a hard-linked file on ext4, its rewrite cut short, then a new file of the same "
+                 "inode number in its place",
+         .converted = false,
+         .said = QString(),
+         .drive = Drive::Ext4,
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 const QByteArray cut = contents(s.path);
+                 QVERIFY(QFile::remove(s.path) && QFile::remove(s.second));
+                 QString reused;
+                 for (int i = 0; i < 64 && reused.isEmpty(); ++i) {
+                     const QString made =
+                         QDir(s.inFolder).filePath(QStringLiteral("new-%1").arg(i));
+                     QVERIFY(writeFile(made, cut));
+                     if (status(made).st_ino == s.before.st_ino)
+                         reused = made;
+                 }
+                 if (reused.isEmpty())
+                     QSKIP("ext4 gave the freed inode to no new file");
+                 QVERIFY(QFile::rename(reused, s.path));
+                 leftAloneAndTold(s, s.path, cut, ChangedSince);
+             }},
+        // Its device number is another one; the file system's identity is not.
+        {.name = "a hard-linked file on ext4, its rewrite cut short, then the drive mounted from "
+                 "another loop device",
+         .converted = false,
+         .said = QString(),
+         .drive = Drive::Ext4,
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 // Taken while the first is still in use, so another one.
+                 QProcess attach;
+                 attach.start(QStringLiteral("losetup"),
+                              {"-f", "--show", s.folder.filePath(QStringLiteral("drive.img"))});
+                 QVERIFY(attach.waitForFinished() && attach.exitCode() == 0);
+                 const QString device = QString::fromLocal8Bit(attach.readAll()).trimmed();
+                 const auto detach = qScopeGuard([&] {
+                     QProcess::execute(QStringLiteral("losetup"), {"-d", device});
+                 });
+                 QVERIFY(mountAgain({device}, s.drive));
+                 QVERIFY(status(s.path).st_dev != s.before.st_dev);
+                 finishedByTheNextRun(s);
+             }},
+        // A copy of the drive, given a UUID of its own, as a restored backup is.
+        {.name = "a hard-linked file on ext4, its rewrite cut short, then a copy of the drive in "
+                 "its place",
+         .converted = false,
+         .said = QString(),
+         .drive = Drive::Ext4,
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 const QByteArray cut = contents(s.path);
+                 const QString copy = s.folder.filePath(QStringLiteral("copy.img"));
+                 QCOMPARE(QProcess::execute(QStringLiteral("umount"), {s.drive}), 0);
+                 QVERIFY(QFile::copy(s.folder.filePath(QStringLiteral("drive.img")), copy));
+                 // A UUID is changed only on a drive checked since it was last mounted.
+                 QVERIFY(QProcess::execute(QStringLiteral("e2fsck"), {"-f", "-p", copy}) <= 1);
+                 QCOMPARE(QProcess::execute(QStringLiteral("tune2fs"), {"-U", "random", copy}), 0);
+                 QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "loop", copy, s.drive}),
+                          0);
+                 QCOMPARE(status(s.path).st_ino, s.before.st_ino);
+                 leftAloneAndTold(s, s.second, cut, ChangedSince);
+             }},
+        // Finished, it would change what the user reads; the record waits for
+        // a run with another input.
+        {.name = "a hard-linked file, its rewrite cut short, then chosen as the next run's input",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange = cutAtItsLength,
+         .check =
+             [](const Scene &s) {
+                 cutMixLeft(s);
+                 const QByteArray cut = contents(s.path);
+                 const QString folder = keptFolder(s);
+                 const Outcome next = nextRun(s, s.path);
+                 QVERIFY2(next.said.contains(
+                              QStringLiteral("into %1, the input, was cut short").arg(s.path))
+                              && next.said.contains(folder),
+                          qPrintable(next.said));
+                 QCOMPARE(contents(s.path), cut);
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList{QFileInfo(folder).fileName()});
+                 finishedByTheNextRun(s);
+             }},
+        {.name = "a hard-linked file on a drive that fills at the rewrite's first write",
+         .converted = false,
+         .said = QStringLiteral("not enough room for the converted file on that drive"),
          .strace = {"trace=copy_file_range", "inject=copy_file_range:error=ENOSPC"},
          .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
          .check =
              [](const Scene &s) {
-                 finishedByTheNextRun(s, QByteArray());
+                 leftAsItWas(s);
+                 QCOMPARE(contents(s.second), Before);
              }},
+        {.name = "a hard-linked file whose rewrite fails to reach the disk, then the next run",
+         .converted = false,
+         .said = QStringLiteral("kept whole in"),
+         .leavesFolder = true,
+         .strace = {"trace=fsync", "inject=fsync:error=EIO"},
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 s.traceFilter = {"-P", s.path};
+             },
+         .check = finishedByTheNextRun},
+        // A full drive beside the target is the target's own, not a cache's.
+        {.name = "a hard-linked file whose drive cannot keep the result while it is rewritten",
+         .converted = false,
+         .said = QStringLiteral("not enough room for the converted file on that drive"),
+         .strace = {"trace=fsync", "inject=fsync:error=ENOSPC:when=2"},
+         .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
+         .check =
+             [](const Scene &s) {
+                 QVERIFY2(contents(s.trace).contains("/target.new>) = -1 ENOSPC"),
+                          contents(s.trace).constData());
+                 leftAsItWas(s);
+             }},
+        // Anyone who may read the file may lock it; that is no conversion.
+        {.name = "a hard-linked file that another program holds a shared lock on",
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 s.other = std::make_shared<QProcess>();
+                 s.other->start(QStringLiteral("sh"),
+                                {"-c",
+                                 "exec 9<\"$1\" && flock -s 9 && echo locked && exec sleep 30",
+                                 "sh", s.path});
+                 QVERIFY(s.other->waitForReadyRead(10000));
+             },
+         .check = writtenInPlace},
         {.name = "a hard-linked file that another conversion is writing",
          .converted = false,
          .said = QStringLiteral("is being written by another conversion"),
@@ -722,6 +1135,7 @@ const std::vector<TargetRow> &targetRows()
                                                       "while [ ! -e '%1/go' ]; do sleep 0.05; done")
                                            .arg(bin)));
                  s.other = std::make_shared<QProcess>();
+                 s.other->setProcessEnvironment(withCache(s.cache));
                  s.other->start(s.helper, {bin, s.original, s.path, QStringLiteral("8000")});
                  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin + QStringLiteral("/started")),
                                           20000);
@@ -736,9 +1150,132 @@ const std::vector<TargetRow> &targetRows()
                  QCOMPARE(contents(s.second), contents(s.path));
                  QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
              }},
+        // The file keeps its inode through the view, not its device or drive.
+        {.name = "a hard-linked file that another conversion writes through a FUSE view of its "
+                 "folder",
+         .converted = false,
+         .said = QStringLiteral("is being written by another conversion"),
+         .existing = false,
+         .leavesFolder = true,
+         .unmet = withoutFuse,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.folder.mkdir(QStringLiteral("U"))
+                         && s.folder.mkdir(QStringLiteral("F")));
+                 const QString real = s.folder.filePath(QStringLiteral("U/ring.wav"));
+                 s.second = s.folder.filePath(QStringLiteral("U/second.wav"));
+                 QVERIFY(writeFile(real, Before));
+                 QCOMPARE(::link(QFile::encodeName(real).constData(),
+                                 QFile::encodeName(s.second).constData()),
+                          0);
+                 const QString view = s.folder.filePath(QStringLiteral("F"));
+                 QCOMPARE(QProcess::execute(QStringLiteral("bindfs"),
+                                            {s.folder.filePath(QStringLiteral("U")), view}),
+                          0);
+                 s.mounts << view;
+                 s.path = QDir(view).filePath(QStringLiteral("ring.wav"));
+                 s.inFolder = view;
+                 const QString bin = s.folder.filePath(QStringLiteral("held"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral("held")));
+                 QVERIFY(placeSox(bin, QStringLiteral("\"$SOX\" \"$@\" || exit\n"
+                                                      "touch '%1/started'\n"
+                                                      "while [ ! -e '%1/go' ]; do sleep 0.05; done")
+                                           .arg(bin)));
+                 s.other = std::make_shared<QProcess>();
+                 s.other->setProcessEnvironment(withCache(s.cache));
+                 s.other->start(s.helper, {bin, s.original, real, QStringLiteral("8000")});
+                 QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin + QStringLiteral("/started")),
+                                          20000);
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.second), Before);
+                 QVERIFY(writeFile(s.folder.filePath(QStringLiteral("held/go")), ""));
+                 QVERIFY(s.other->waitForFinished(60000));
+                 QVERIFY2(s.other->exitCode() == 0, s.other->readAll().constData());
+                 QCOMPARE(phoneHeaderProblem(contents(s.second), 8000), QString());
+             }},
+        {.name = "the input inside the folder a killed run left, seen through a FUSE view of it",
+         .existing = false,
+         .leavesFolder = true,
+         .unmet = withoutFuse,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.folder.mkdir(QStringLiteral("U"))
+                         && s.folder.mkdir(QStringLiteral("F")));
+                 const QString leftover = s.folder.filePath(QStringLiteral("U/.wavoria-AbCdEf"));
+                 QVERIFY(QDir().mkdir(leftover));
+                 QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0700), 0);
+                 QVERIFY(QFile::copy(s.original, leftover + QStringLiteral("/sound.wav")));
+                 const QString view = s.folder.filePath(QStringLiteral("F"));
+                 QCOMPARE(QProcess::execute(QStringLiteral("bindfs"),
+                                            {s.folder.filePath(QStringLiteral("U")), view}),
+                          0);
+                 s.mounts << view;
+                 s.input = QDir(view).filePath(QStringLiteral(".wavoria-AbCdEf/sound.wav"));
+                 s.inFolder = s.folder.filePath(QStringLiteral("U"));
+                 s.path = QDir(s.inFolder).filePath(QStringLiteral("x.wav"));
+                 s.written = s.path;
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.input), contents(s.original));
+                 QCOMPARE(stagingFoldersIn(s.inFolder),
+                          QStringList{QStringLiteral(".wavoria-AbCdEf")});
+             }},
+        // Killed between making and removing the file that tries the
+        // target's name, which is any name.
+        {.name = "a new file beside the folder of a run killed as it tried the name",
+         .existing = false,
+         .leavesFolder = true,
+         .arrange =
+             [](Scene &s) {
+                 const QString leftover =
+                     QDir(s.inFolder).filePath(QStringLiteral(".wavoria-AbCdEf"));
+                 QVERIFY(QDir().mkdir(leftover));
+                 QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0700), 0);
+                 QVERIFY(writeFile(leftover + QStringLiteral("/new.wav"), {}));
+                 QVERIFY(writeFile(leftover + QStringLiteral("/sound.wav"), {}));
+                 // What an empty name probe is not: the user's.
+                 const QString mine = QDir(s.inFolder).filePath(QStringLiteral(".wavoria-UsErSs"));
+                 QVERIFY(QDir().mkdir(mine));
+                 QCOMPARE(::chmod(QFile::encodeName(mine).constData(), 0700), 0);
+                 QVERIFY(writeFile(mine + QStringLiteral("/notes.txt"), "mine"));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList{".wavoria-UsErSs"});
+             }},
+        // Told by its heading, a record of another kind proves nothing.
+        {.name = "a new file beside a record of an earlier version's rewrite",
+         .existing = false,
+         .leavesFolder = true,
+         .arrange =
+             [](Scene &s) {
+                 const QString bell = QDir(s.inFolder).filePath(QStringLiteral("bell.wav"));
+                 QVERIFY(writeFile(bell, Before));
+                 const QString leftover =
+                     QDir(s.inFolder).filePath(QStringLiteral(".wavoria-AbCdEf"));
+                 QVERIFY(QDir().mkdir(leftover));
+                 QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0700), 0);
+                 QVERIFY(QFile::copy(s.original, leftover + QStringLiteral("/converted.wav")));
+                 const struct stat seen = status(bell);
+                 QVERIFY(writeFile(leftover + QStringLiteral("/target"),
+                                   "wavoria rewrite 1\npath " + QFile::encodeName(bell).toHex()
+                                       + "\ndevice " + QByteArray::number(quint64(seen.st_dev))
+                                       + "\ninode " + QByteArray::number(quint64(seen.st_ino))
+                                       + "\nsize "
+                                       + QByteArray::number(QFileInfo(s.original).size()) + '\n'));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(QDir(s.inFolder).filePath(QStringLiteral("bell.wav"))), Before);
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList{".wavoria-AbCdEf"});
+             }},
         {.name = "a new file whose folder fails to reach the disk after the rename",
          .converted = false,
-         .said = QStringLiteral("did not confirm"),
+         .said = QStringLiteral("did not confirm that the change is on the disk: Input/output "
+                                "error; a power cut could still undo it"),
          .existing = false,
          .strace = {"trace=fsync", "inject=fsync:error=EIO"},
          .arrange =
