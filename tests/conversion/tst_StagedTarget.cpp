@@ -783,8 +783,14 @@ const std::vector<TargetRow> &targetRows()
          .arrange = cutAtItsLength,
          .check =
              [](const Scene &s) {
-                 QCOMPARE(contents(s.path), keptResult(s));
-                 finishedByTheNextRun(s);
+                 const QByteArray converted = keptResult(s);
+                 QCOMPARE(contents(s.path), converted);
+                 // Whole, it is an input like any other: read, and its folder gone.
+                 const Outcome next = nextRun(s, s.path);
+                 QCOMPARE(next.exitCode, 0);
+                 QVERIFY2(!next.said.contains(QLatin1String("earlier")), qPrintable(next.said));
+                 QCOMPARE(contents(s.path), converted);
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
              }},
         // A power cut as the file grows may keep its length at any page.
         {.name = "a short hard-linked file, killed as its rewrite goes to the disk, then cut back "
@@ -819,6 +825,15 @@ const std::vector<TargetRow> &targetRows()
              [](const Scene &s) {
                  cutMixLeft(s);
                  const QByteArray earlier = keptResult(s);
+                 // Folders of other killed runs beside it, for a sweep that
+                 // outlasts SoX and must still end before the rewrite.
+                 for (int i = 0; i < 5000; ++i) {
+                     const QByteArray name = QFile::encodeName(
+                         QDir(s.inFolder)
+                             .filePath(
+                                 QStringLiteral(".wavoria-%1").arg(i, 6, 10, QLatin1Char('0'))));
+                     QCOMPARE(::mkdir(name.constData(), 0700), 0);
+                 }
                  const Outcome next = run(s.helper, {QString(), s.minute, s.path, "8000"});
                  QCOMPARE(next.exitCode, 0);
                  QVERIFY2(!next.said.contains(QLatin1String("earlier")), qPrintable(next.said));
@@ -872,7 +887,8 @@ const std::vector<TargetRow> &targetRows()
                  target.close();
                  leftAloneAndTold(s, s.second, contents(s.path), ChangedSince);
              }},
-        {.name = "a hard-linked file, its rewrite cut short, then its kept result altered",
+        // Told by its heading, a record of another kind proves nothing to this one.
+        {.name = "a hard-linked file, its rewrite cut short, its record of another version",
          .converted = false,
          .said = QString(),
          .killed = true,
@@ -883,8 +899,35 @@ const std::vector<TargetRow> &targetRows()
              [](const Scene &s) {
                  cutMixLeft(s);
                  const QByteArray cut = contents(s.path);
+                 const QString record = keptFolder(s) + QStringLiteral("/target");
+                 QByteArray text = contents(record);
+                 QVERIFY(text.startsWith("wavoria rewrite 2\n"));
+                 QVERIFY(writeFile(record, text.replace(0, 17, "wavoria rewrite 3")));
+                 QCOMPARE(nextRun(s, s.original).exitCode, 0);
+                 QCOMPARE(contents(s.path), cut);
+                 QVERIFY(!keptFolder(s).isEmpty());
+             }},
+        // Past the pages the cut left, only the kept result tells the new sound.
+        {.name = "a short hard-linked file, its rewrite cut short, then its kept result altered",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=fsync", "inject=fsync:signal=KILL"},
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.hardLink());
+                 s.input = s.minute;
+                 s.traceFilter = {"-P", s.path};
+             },
+         .check =
+             [](const Scene &s) {
+                 QVERIFY(keptResult(s).size() > 20000);
+                 QVERIFY(QFile::resize(s.path, 2 * 4096));
+                 const QByteArray cut = contents(s.path);
                  QFile kept(keptFolder(s) + QStringLiteral("/converted.wav"));
-                 QVERIFY(kept.open(QIODevice::ReadWrite) && kept.seek(100) && kept.write("x") == 1);
+                 QVERIFY(kept.open(QIODevice::ReadWrite) && kept.seek(20000)
+                         && kept.write("x") == 1);
                  kept.close();
                  QCOMPARE(nextRun(s, s.original).exitCode, 0);
                  QCOMPARE(contents(s.path), cut);
@@ -940,9 +983,11 @@ const std::vector<TargetRow> &targetRows()
                  QVERIFY(QFile::resize(s.path, 100));
                  leftAloneAndTold(s, s.second, keptResult(s).left(100), ChangedSince);
              }},
+        // On a drive that tells no inode's generation, such as tmpfs.
         {.name = "a hard-linked file, its rewrite cut short, then replaced by a copy of itself",
          .converted = false,
          .said = QString(),
+         .drive = Drive::Tmpfs,
          .killed = true,
          .leavesFolder = true,
          .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
@@ -1150,6 +1195,56 @@ const std::vector<TargetRow> &targetRows()
                  QCOMPARE(contents(s.second), contents(s.path));
                  QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
              }},
+        // A FUSE view tells neither the drive's identity nor the inode's
+        // generation; the contents tell the file all the same.
+        {.name = "a hard-linked file written through a FUSE view, its rewrite cut short, then "
+                 "seen without the view, and the other way round",
+         .converted = false,
+         .said = QString(),
+         .existing = false,
+         .needsRoot = true,
+         .killed = true,
+         .leavesFolder = true,
+         // The reservation on a drive it cannot tell gives back what it took first.
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL:when=2"},
+         .unmet = withoutFuse,
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(s.folder.mkdir(QStringLiteral("U"))
+                         && s.folder.mkdir(QStringLiteral("F")));
+                 const QString real = s.folder.filePath(QStringLiteral("U/ring.wav"));
+                 s.second = s.folder.filePath(QStringLiteral("U/second.wav"));
+                 QVERIFY(writeFile(real, LongBefore));
+                 QCOMPARE(::link(QFile::encodeName(real).constData(),
+                                 QFile::encodeName(s.second).constData()),
+                          0);
+                 s.inFolder = s.folder.filePath(QStringLiteral("F"));
+                 QCOMPARE(QProcess::execute(QStringLiteral("bindfs"),
+                                            {s.folder.filePath(QStringLiteral("U")), s.inFolder}),
+                          0);
+                 s.mounts << s.inFolder;
+                 s.path = QDir(s.inFolder).filePath(QStringLiteral("ring.wav"));
+                 s.traceFilter = {"-P", s.path};
+             },
+         .check =
+             [](const Scene &s) {
+                 const QString real = s.folder.filePath(QStringLiteral("U"));
+                 cutMixLeft(s);
+                 QVERIFY(mountAgain({"--bind", real}, s.inFolder));
+                 finishedByTheNextRun(s);
+                 QVERIFY(writeFile(s.second, LongBefore));
+                 const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+                 const Outcome killed =
+                     run(QStringLiteral("strace"),
+                         {"-f", "-o", "/dev/null", "-P", s.path, "-e", "trace=ftruncate", "-e",
+                          "inject=ftruncate:signal=KILL", s.helper, QString(), s.original, s.path,
+                          "8000"});
+                 QVERIFY(killed.crashed || killed.exitCode == 128 + SIGKILL);
+                 cutMixLeft(s);
+                 QCOMPARE(QProcess::execute(QStringLiteral("umount"), {s.inFolder}), 0);
+                 QCOMPARE(QProcess::execute(QStringLiteral("bindfs"), {real, s.inFolder}), 0);
+                 finishedByTheNextRun(s);
+             }},
         // The file keeps its inode through the view, not its device or drive.
         {.name = "a hard-linked file that another conversion writes through a FUSE view of its "
                  "folder",
@@ -1245,32 +1340,6 @@ const std::vector<TargetRow> &targetRows()
          .check =
              [](const Scene &s) {
                  QCOMPARE(stagingFoldersIn(s.inFolder), QStringList{".wavoria-UsErSs"});
-             }},
-        // Told by its heading, a record of another kind proves nothing.
-        {.name = "a new file beside a record of an earlier version's rewrite",
-         .existing = false,
-         .leavesFolder = true,
-         .arrange =
-             [](Scene &s) {
-                 const QString bell = QDir(s.inFolder).filePath(QStringLiteral("bell.wav"));
-                 QVERIFY(writeFile(bell, Before));
-                 const QString leftover =
-                     QDir(s.inFolder).filePath(QStringLiteral(".wavoria-AbCdEf"));
-                 QVERIFY(QDir().mkdir(leftover));
-                 QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0700), 0);
-                 QVERIFY(QFile::copy(s.original, leftover + QStringLiteral("/converted.wav")));
-                 const struct stat seen = status(bell);
-                 QVERIFY(writeFile(leftover + QStringLiteral("/target"),
-                                   "wavoria rewrite 1\npath " + QFile::encodeName(bell).toHex()
-                                       + "\ndevice " + QByteArray::number(quint64(seen.st_dev))
-                                       + "\ninode " + QByteArray::number(quint64(seen.st_ino))
-                                       + "\nsize "
-                                       + QByteArray::number(QFileInfo(s.original).size()) + '\n'));
-             },
-         .check =
-             [](const Scene &s) {
-                 QCOMPARE(contents(QDir(s.inFolder).filePath(QStringLiteral("bell.wav"))), Before);
-                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList{".wavoria-AbCdEf"});
              }},
         {.name = "a new file whose folder fails to reach the disk after the rename",
          .converted = false,
