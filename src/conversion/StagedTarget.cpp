@@ -122,26 +122,65 @@ bool StagedTarget::createStaging(bool besideTarget)
     return true;
 }
 
+void StagedTarget::Sweeping::reach(Stage reached)
+{
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        stage = reached;
+    }
+    changed.notify_all();
+}
+
 void StagedTarget::startSweep()
 {
-    const Platform::Sweep sweep{Prefix, StagedName, m_input,
-                                m_inPlace ? m_seen : Platform::FileStatus()};
-    m_sweeping = true;
-    QThreadPool::globalInstance()->start([this, sweep, inPlace = m_inPlace] {
-        // A rewrite left unfinished for this very file must be finished before
-        // this one, or a later sweep would finish it over this one's result.
-        m_leftovers = inPlace ? Platform::removeAbandoned(m_stagingParent, sweep)
-                              : Platform::removeAbandonedOnce(m_stagingParent, sweep);
-        m_swept.release();
-    });
+    using Stage = Sweeping::Stage;
+    const auto job = std::make_shared<Sweeping>();
+    Platform::Sweep sweep{Prefix,
+                          StagedName,
+                          m_input,
+                          m_inPlace ? m_seen : Platform::FileStatus(),
+                          QFileInfo(m_staging.currentPath()).fileName(),
+                          [job] { job->reach(Stage::Reading); },
+                          [job] {
+                              job->reach(Stage::Met);
+                          }};
+    m_sweep = job;
+    QThreadPool::globalInstance()->start(
+        [job, parent = m_stagingParent, sweep = std::move(sweep), inPlace = m_inPlace] {
+            // A rewrite left unfinished for this very file must be finished
+            // before this one, or a later sweep would finish it over this
+            // one's result.
+            QList<Platform::Leftover> left = inPlace ? Platform::removeAbandoned(parent, sweep)
+                                                     : Platform::removeAbandonedOnce(parent, sweep);
+            {
+                const std::lock_guard<std::mutex> hold(job->lock);
+                job->leftovers = std::move(left);
+            }
+            job->reach(Stage::Ended);
+        });
 }
 
 void StagedTarget::waitForSweep()
 {
-    if (!m_sweeping)
+    using Stage = Sweeping::Stage;
+    if (!m_sweep)
         return;
-    m_swept.acquire();
-    m_sweeping = false;
+    std::unique_lock<std::mutex> hold(m_sweep->lock);
+    m_sweep->changed.wait(hold, [this] {
+        const Stage stage = m_sweep->stage;
+        return stage == Stage::Ended || (!m_inPlace && stage == Stage::Reading);
+    });
+}
+
+QList<Platform::Leftover> StagedTarget::leftovers() const
+{
+    if (!m_sweep)
+        return {};
+    const std::lock_guard<std::mutex> hold(m_sweep->lock);
+    if (m_sweep->stage == Sweeping::Stage::Ended)
+        return m_sweep->leftovers;
+    Platform::sweepAgain(m_stagingParent);
+    return {};
 }
 
 bool StagedTarget::openStaged(QFile &file)

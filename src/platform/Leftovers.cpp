@@ -114,17 +114,24 @@ QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep)
         return left;
     const int parentFd = ::dirfd(entries);
     // A folder's link count is two plus its subfolders where the file system
-    // keeps it: with none there is nothing to remove, and a folder of
-    // thousands of files is not read through.
-    if (fileStatus(parentFd).links == 2) {
+    // keeps it: with none but this run's own there is nothing to remove, and
+    // a folder of thousands of files is not read through.
+    if (fileStatus(parentFd).links == (sweep.ownFolder.isEmpty() ? 2 : 3)) {
         ::closedir(entries);
         return left;
     }
+    if (sweep.reading)
+        sweep.reading();
     const QByteArray prefix = QFile::encodeName(sweep.prefix);
+    const QByteArray own = QFile::encodeName(sweep.ownFolder);
     bool removed = false;
+    bool met = false;
     while (const dirent *entry = ::readdir(entries)) {
-        if (!PrivateFolder::isFolderName(entry->d_name, prefix))
+        if (!PrivateFolder::isFolderName(entry->d_name, prefix) || own == entry->d_name)
             continue;
+        if (!met && sweep.metOne)
+            sweep.metOne();
+        met = true;
         const Handle folder(
             ::openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const FileStatus status = fileStatus(folder.get());

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace Platform {
 
 // What a sweep for the private folders of runs that were killed looks for,
@@ -18,6 +20,12 @@ struct Sweep {
     FileStatus input = {};
     // The file this run has claimed for its rewrite, if any.
     FileStatus held = {};
+    // This run's own private folder in the folder swept, if any, by name.
+    QString ownFolder = {};
+    // Called once each: as the sweep begins to read the folder through, and
+    // as it meets the first folder of another run there.
+    std::function<void()> reading = {};
+    std::function<void()> metOne = {};
 };
 
 // An interrupted rewrite that a sweep did not finish, which the user is told of.
