@@ -145,19 +145,24 @@ void StagedTarget::startSweep()
                               job->reach(Stage::Met);
                           }};
     m_sweep = job;
-    QThreadPool::globalInstance()->start(
-        [job, parent = m_stagingParent, sweep = std::move(sweep), inPlace = m_inPlace] {
-            // A rewrite left unfinished for this very file must be finished
-            // before this one, or a later sweep would finish it over this
-            // one's result.
-            QList<Platform::Leftover> left = inPlace ? Platform::removeAbandoned(parent, sweep)
-                                                     : Platform::removeAbandonedOnce(parent, sweep);
-            {
-                const std::lock_guard<std::mutex> hold(job->lock);
-                job->leftovers = std::move(left);
-            }
-            job->reach(Stage::Ended);
-        });
+    QThreadPool::globalInstance()->start([job, parent = m_stagingParent, sweep = std::move(sweep),
+                                          inPlace = m_inPlace, claimed = m_claim.get()] {
+        // A rewrite left unfinished for this very file must be finished
+        // before this one, or a later sweep would finish it over this
+        // one's result.
+        QList<Platform::Leftover> left = inPlace ? Platform::removeAbandoned(parent, sweep)
+                                                 : Platform::removeAbandonedOnce(parent, sweep);
+        // What the target holds before it is rewritten, read while SoX runs.
+        Platform::Recovery::OldContents old;
+        if (inPlace)
+            old = Platform::Recovery::hashPages(claimed);
+        {
+            const std::lock_guard<std::mutex> hold(job->lock);
+            job->leftovers = std::move(left);
+            job->old = std::move(old);
+        }
+        job->reach(Stage::Ended);
+    });
 }
 
 void StagedTarget::waitForSweep()
@@ -242,7 +247,7 @@ bool StagedTarget::replaceByRename(QFile &staged)
 bool StagedTarget::writeInPlace(QFile &staged)
 {
     const Platform::Rewrite rewrite = Platform::rewriteInPlace(
-        m_folderHandle.get(), m_name, m_final, m_seen, staged.handle(), m_staging);
+        m_folderHandle.get(), m_name, m_final, m_seen, staged.handle(), m_staging, m_sweep->old);
     switch (rewrite.result) {
     case Platform::Rewrite::Result::Written:
         return true;

@@ -113,6 +113,8 @@ private:
         std::condition_variable changed;
         Stage stage = Stage::Queued;
         QList<Platform::Leftover> leftovers;
+        // The target to be written in place, hashed once the sweep has ended.
+        Platform::Recovery::OldContents old;
     };
     std::shared_ptr<Sweeping> m_sweep;
     bool m_refused = false;

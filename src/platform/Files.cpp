@@ -43,6 +43,7 @@ FileStatus statusOf(const struct stat &status)
     file.links = status.st_nlink;
     file.size = status.st_size;
     file.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    file.changed = qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
     file.device = status.st_dev;
     file.inode = status.st_ino;
     return file;

@@ -17,8 +17,10 @@ struct FileStatus {
     uint group = 0;
     quint64 links = 0;
     qint64 size = 0;
-    // The last change of its contents, in nanoseconds since 1970.
+    // The last change of its contents, in nanoseconds since 1970, and the
+    // last change of anything of it, which no one can set.
     qint64 modified = 0;
+    qint64 changed = 0;
     // Which file it is: two paths with the same pair name one file.
     quint64 device = 0;
     quint64 inode = 0;

@@ -196,7 +196,25 @@ State stateOf(int target, int contents, const Record &record)
 
 } // namespace
 
-bool keep(PrivateFolder &folder, int from, int target, const QString &path)
+OldContents hashPages(int target)
+{
+    OldContents old;
+    old.seen = fileStatus(target);
+    const qint64 block = blockFor(old.seen.size);
+    QCryptographicHash hash(HashKind);
+    QByteArray bytes;
+    for (qint64 at = 0; at < old.seen.size; at += block) {
+        if (!readAt(target, &bytes, at, qMin(block, old.seen.size - at)))
+            return {};
+        hash.reset();
+        hash.addData(bytes);
+        old.pageHashes += hash.result();
+    }
+    old.block = block;
+    return old;
+}
+
+bool keep(PrivateFolder &folder, int from, int target, const QString &path, const OldContents &old)
 {
     const int inside = folder.folderHandle();
     Record record;
@@ -208,15 +226,23 @@ bool keep(PrivateFolder &folder, int from, int target, const QString &path)
     record.newSize = fileStatus(from).size;
     record.block = blockFor(record.oldSize);
     record.newHash = hashOf(from, record.newSize);
+    const FileStatus now = fileStatus(target);
+    // A write since, of any kind, changes the time of the last change.
+    const bool hashed = old.block == record.block && old.seen.changed == now.changed;
     QCryptographicHash hash(HashKind);
     QByteArray bytes;
     bool readable = !record.newHash.isEmpty();
     for (qint64 at = 0; readable && at < record.oldSize;) {
         const qint64 end = pieceEnd(at, record.block, {record.oldSize, record.newSize});
-        readable = readAt(target, &bytes, at, end - at);
-        hash.reset();
-        hash.addData(bytes);
-        record.oldHashes += hash.result();
+        // Only a page that the new length splits is read again.
+        if (hashed && at % record.block == 0 && end == qMin(at + record.block, record.oldSize)) {
+            record.oldHashes += old.pageHashes.mid(at / record.block * HashLength, HashLength);
+        } else {
+            readable = readAt(target, &bytes, at, end - at);
+            hash.reset();
+            hash.addData(bytes);
+            record.oldHashes += hash.result();
+        }
         at = end;
     }
     const Handle file = readable ? createIn(inside, UnfinishedRecordName, 0600) : Handle();
@@ -259,8 +285,7 @@ Judgement finish(int folder, const FileStatus &held, const FileStatus &input)
     const qint64 generation = inodeGeneration(target.get());
     // A drive seen through a view that tells no identity is told by the
     // file's contents alone.
-    if (now.inode != record.inode
-        || (drive != 0 && record.drive != 0 && drive != record.drive)
+    if (now.inode != record.inode || (drive != 0 && record.drive != 0 && drive != record.drive)
         || (generation >= 0 && record.generation >= 0 && generation != record.generation))
         return {Verdict::Changed, path};
     const bool ours = held.inode == now.inode;

@@ -19,12 +19,21 @@ inline const QString RecordName = QStringLiteral("target");
 // The record while it is written, before it takes its name.
 inline const QString UnfinishedRecordName = QStringLiteral("target.new");
 
+// A file's contents, hashed page by page ahead of its rewrite, while SoX
+// runs; of use to keep() only as long as the file has not changed since.
+struct OldContents {
+    FileStatus seen;
+    qint64 block = 0;
+    QByteArray pageHashes;
+};
+OldContents hashPages(int target);
+
 // Keeps the private folder's file, open as from, as the new contents of the
 // file open as target, found at path, with its record: the target's drive,
-// inode and generation, its length and a hash of each of its blocks, the new
-// length and a hash of the new contents; each written, synced and renamed,
-// then the folder synced. False, with errno.
-bool keep(PrivateFolder &folder, int from, int target, const QString &path);
+// inode and generation, its length and a hash of each of its blocks (from
+// old where it still holds), the new length and a hash of the new contents;
+// each written, synced and renamed, then the folder synced. False, with errno.
+bool keep(PrivateFolder &folder, int from, int target, const QString &path, const OldContents &old);
 
 // Whether the file open as target still holds exactly the old contents that
 // the record in an open private folder tells of: a rewrite that failed at

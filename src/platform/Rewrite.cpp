@@ -237,7 +237,7 @@ Handle claim(int folder, const QString &name, WriterLock &lock)
 }
 
 Rewrite rewriteInPlace(int folder, const QString &name, const QString &path, const FileStatus &seen,
-                       int from, PrivateFolder &staging)
+                       int from, PrivateFolder &staging, const Recovery::OldContents &old)
 {
     const Handle target = openExisting(folder, name);
     const int opening = lastError();
@@ -250,7 +250,7 @@ Rewrite rewriteInPlace(int folder, const QString &name, const QString &path, con
     Reservation room;
     if (!room.take(target.get(), size))
         return {Rewrite::Result::NotWritten, lastError()};
-    if (!Recovery::keep(staging, from, target.get(), path)) {
+    if (!Recovery::keep(staging, from, target.get(), path, old)) {
         const int error = lastError();
         room.giveBack();
         return {Rewrite::Result::NotKept, error};

@@ -3,6 +3,7 @@
 
 #include "Files.h"
 #include "Handle.h"
+#include "Recovery.h"
 
 #include <QByteArray>
 #include <QString>
@@ -101,6 +102,6 @@ struct Rewrite {
 // cut to length and put on the disk. An interruption from then on is finished
 // from them, by this run or the next.
 Rewrite rewriteInPlace(int folder, const QString &name, const QString &path, const FileStatus &seen,
-                       int from, PrivateFolder &staging);
+                       int from, PrivateFolder &staging, const Recovery::OldContents &old);
 
 } // namespace Platform

@@ -887,6 +887,35 @@ const std::vector<TargetRow> &targetRows()
                  target.close();
                  leftAloneAndTold(s, s.second, contents(s.path), ChangedSince);
              }},
+        // Its pages are hashed while SoX runs; what is written into it
+        // meanwhile is what the rewrite is then proved against.
+        {.name = "a hard-linked file written into by another program during the run, its rewrite "
+                 "cut short, then the next run",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL"},
+         .arrange =
+             [](Scene &s) {
+                 cutAtItsLength(s);
+                 s.startDirectory = s.folder.filePath(QStringLiteral("bin"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral("bin")));
+                 QVERIFY(placeSox(s.startDirectory,
+                                  QStringLiteral("\"$SOX\" \"$@\" || exit\n"
+                                                 "printf edited | dd of='%1' bs=1 seek=9000 "
+                                                 "conv=notrunc status=none")
+                                      .arg(s.path)));
+             },
+         .check =
+             [](const Scene &s) {
+                 const QByteArray converted = keptResult(s);
+                 QCOMPARE(
+                     contents(s.path),
+                     converted
+                         + QByteArray(LongBefore).replace(9000, 6, "edited").mid(converted.size()));
+                 finishedByTheNextRun(s);
+             }},
         // Told by its heading, a record of another kind proves nothing to this one.
         {.name = "a hard-linked file, its rewrite cut short, its record of another version",
          .converted = false,
