@@ -136,17 +136,25 @@ struct Scene {
     QDir folder;
     // A folder of the row's own; a small tmpfs where the row mounts a drive.
     QString drive;
+    // The folder of the output, where the staging folders are looked for.
     QString inFolder;
     // The output named, and the file that is to get the result.
     QString path;
     QString written;
-    QString second;
-    QString elsewhere;
-    QString victim;
+    // The target's second hard link, once hardLink() made it.
+    QString secondLink;
+    // Where a symbolic link named as the output leads.
+    QString linkedFile;
+    // A file of the user's that only the user may read, which a swap during
+    // the run would expose.
+    QString privateFile;
+    // XDG_CACHE_HOME of the row's runs.
     QString cache;
+    // The input the run is given, and the half-second one each row begins with.
     QString input;
     QString original;
-    QString longer;
+    // Three seconds of stereo, for a result of several pages.
+    QString threeSeconds;
     QString helper;
     QString startDirectory;
     QString trace;
@@ -161,12 +169,14 @@ struct Scene {
     // A minute's sound, for a result of many blocks.
     QString minute;
     qint64 freeBefore = 0;
-    // A run of the row's own beside the one the row is about.
-    std::shared_ptr<QProcess> other;
+    // A process of the row's own beside the run the row is about: another
+    // run, or a holder of a lock.
+    std::shared_ptr<QProcess> beside;
 
     bool hardLink() const
     {
-        return ::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData())
+        return ::link(QFile::encodeName(path).constData(),
+                      QFile::encodeName(secondLink).constData())
                == 0;
     }
     bool setMode(mode_t bits)
@@ -311,7 +321,7 @@ void finishedByTheNextRun(const Scene &s)
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(!next.said.contains(QLatin1String("earlier")), qPrintable(next.said));
     QCOMPARE(contents(s.path), converted);
-    QCOMPARE(contents(s.second), converted);
+    QCOMPARE(contents(s.secondLink), converted);
     QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
 }
 
@@ -497,16 +507,16 @@ const std::vector<TargetRow> &targetRows()
          .existing = false,
          .arrange =
              [](Scene &s) {
-                 QVERIFY(writeFile(s.elsewhere, Before));
+                 QVERIFY(writeFile(s.linkedFile, Before));
                  QVERIFY(QFile::link(QStringLiteral("card/ring.wav"), s.path));
-                 s.written = s.elsewhere;
+                 s.written = s.linkedFile;
              },
          .check =
              [](const Scene &s) {
                  QVERIFY(QFileInfo(s.path).isSymLink());
                  QCOMPARE(QFileInfo(s.path).symLinkTarget(),
-                          QFileInfo(s.elsewhere).absoluteFilePath());
-                 QCOMPARE(stagingFoldersIn(QFileInfo(s.elsewhere).path()), QStringList());
+                          QFileInfo(s.linkedFile).absoluteFilePath());
+                 QCOMPARE(stagingFoldersIn(QFileInfo(s.linkedFile).path()), QStringList());
              }},
         {.name = "a link whose .. leads on from the real folder of the link, not the input",
          .existing = false,
@@ -533,7 +543,7 @@ const std::vector<TargetRow> &targetRows()
          .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
          .check =
              [](const Scene &s) {
-                 QCOMPARE(contents(s.second), contents(s.path));
+                 QCOMPARE(contents(s.secondLink), contents(s.path));
                  QCOMPARE(status(s.path).st_ino, s.before.st_ino);
              }},
         {.name = "a named pipe",
@@ -597,17 +607,17 @@ const std::vector<TargetRow> &targetRows()
          .arrange =
              [](Scene &s) {
                  QVERIFY(s.hardLink());
-                 QVERIFY(writeFile(s.victim, "private", QFile::ReadOwner | QFile::WriteOwner));
+                 QVERIFY(writeFile(s.privateFile, "private", QFile::ReadOwner | QFile::WriteOwner));
                  s.startDirectory = s.folder.filePath(QStringLiteral("bin"));
                  QVERIFY(s.folder.mkdir(QStringLiteral("bin")));
                  QVERIFY(placeSox(s.startDirectory, QStringLiteral("\"$SOX\" \"$@\" || exit\n"
                                                                    "rm '%1' && ln -s '%2' '%1'")
-                                                        .arg(s.path, s.victim)));
+                                                        .arg(s.path, s.privateFile)));
              },
          .check =
              [](const Scene &s) {
-                 QCOMPARE(contents(s.victim), QByteArray("private"));
-                 QCOMPARE(contents(s.second), Before);
+                 QCOMPARE(contents(s.privateFile), QByteArray("private"));
+                 QCOMPARE(contents(s.secondLink), Before);
              }},
         {.name = "a name longer than the drive holds",
          .converted = false,
@@ -632,10 +642,10 @@ const std::vector<TargetRow> &targetRows()
                  // Room for SoX's result and the old contents' copy, but not for the
                  // target to grow to the result's length.
                  const QString probe = s.folder.filePath(QStringLiteral("probe.wav"));
-                 QCOMPARE(
-                     run(s.helper, {QString(), s.longer, probe, QStringLiteral("8000")}).exitCode,
-                     0);
-                 s.input = s.longer;
+                 QCOMPARE(run(s.helper, {QString(), s.threeSeconds, probe, QStringLiteral("8000")})
+                              .exitCode,
+                          0);
+                 s.input = s.threeSeconds;
                  const qint64 page = 4096;
                  const qint64 room = (QFileInfo(probe).size() + page - 1) / page * page + page;
                  QVERIFY(writeFile(QDir(s.drive).filePath(QStringLiteral("filler")),
@@ -644,7 +654,7 @@ const std::vector<TargetRow> &targetRows()
              },
          .check =
              [](const Scene &s) {
-                 QCOMPARE(contents(s.second), Before);
+                 QCOMPARE(contents(s.secondLink), Before);
                  leftAsItWas(s);
              }},
         {.name = "a file on a drive mounted read-only",
@@ -756,7 +766,7 @@ const std::vector<TargetRow> &targetRows()
                                                  .arg(s.path)),
                           qPrintable(next.said));
                  QCOMPARE(contents(s.path), Before);
-                 QCOMPARE(contents(s.second), Before);
+                 QCOMPARE(contents(s.secondLink), Before);
                  QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
              }},
         // The result over the first of the old bytes: a cut mix, finished.
@@ -839,7 +849,7 @@ const std::vector<TargetRow> &targetRows()
                  QVERIFY2(!next.said.contains(QLatin1String("earlier")), qPrintable(next.said));
                  QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
                  QVERIFY(contents(s.path) != earlier);
-                 QCOMPARE(contents(s.second), contents(s.path));
+                 QCOMPARE(contents(s.secondLink), contents(s.path));
                  QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
              }},
         {.name = "a hard-linked file, its rewrite cut short, while another run holds its lock",
@@ -885,7 +895,7 @@ const std::vector<TargetRow> &targetRows()
                  QVERIFY(target.open(QIODevice::ReadWrite) && target.seek(9000)
                          && target.write("edited") == 6);
                  target.close();
-                 leftAloneAndTold(s, s.second, contents(s.path), ChangedSince);
+                 leftAloneAndTold(s, s.secondLink, contents(s.path), ChangedSince);
              }},
         // Its pages are hashed while SoX runs; what is written into it
         // meanwhile is what the rewrite is then proved against.
@@ -979,7 +989,7 @@ const std::vector<TargetRow> &targetRows()
                  const Outcome next = nextRun(s, s.original);
                  QVERIFY2(next.said.contains(QLatin1String("before it changed the file")),
                           qPrintable(next.said));
-                 QCOMPARE(contents(s.second), LongBefore);
+                 QCOMPARE(contents(s.secondLink), LongBefore);
                  QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
              }},
         {.name = "a hard-linked file, its rewrite cut short, then written by sox",
@@ -997,7 +1007,7 @@ const std::vector<TargetRow> &targetRows()
                                              s.path, "synth", "0.2", "sine", "300"}),
                           0);
                  QCOMPARE(status(s.path).st_ino, s.before.st_ino);
-                 leftAloneAndTold(s, s.second, contents(s.path), ChangedSince);
+                 leftAloneAndTold(s, s.secondLink, contents(s.path), ChangedSince);
              }},
         {.name = "a hard-linked file, its rewrite cut short, then cut shorter still",
          .converted = false,
@@ -1010,7 +1020,7 @@ const std::vector<TargetRow> &targetRows()
              [](const Scene &s) {
                  cutMixLeft(s);
                  QVERIFY(QFile::resize(s.path, 100));
-                 leftAloneAndTold(s, s.second, keptResult(s).left(100), ChangedSince);
+                 leftAloneAndTold(s, s.secondLink, keptResult(s).left(100), ChangedSince);
              }},
         // On a drive that tells no inode's generation, such as tmpfs.
         {.name = "a hard-linked file, its rewrite cut short, then replaced by a copy of itself",
@@ -1028,7 +1038,7 @@ const std::vector<TargetRow> &targetRows()
                  const QString copy = s.path + QStringLiteral(".copy");
                  QVERIFY(writeFile(copy, cut));
                  QVERIFY(QFile::remove(s.path) && QFile::rename(copy, s.path));
-                 leftAloneAndTold(s, s.second, cut, ChangedSince);
+                 leftAloneAndTold(s, s.secondLink, cut, ChangedSince);
                  QCOMPARE(contents(s.path), cut);
              }},
         {.name = "a hard-linked file, its rewrite cut short, then renamed",
@@ -1061,7 +1071,7 @@ const std::vector<TargetRow> &targetRows()
              [](const Scene &s) {
                  cutMixLeft(s);
                  const QByteArray cut = contents(s.path);
-                 QVERIFY(QFile::remove(s.path) && QFile::remove(s.second));
+                 QVERIFY(QFile::remove(s.path) && QFile::remove(s.secondLink));
                  QString reused;
                  for (int i = 0; i < 64 && reused.isEmpty(); ++i) {
                      const QString made =
@@ -1124,7 +1134,7 @@ const std::vector<TargetRow> &targetRows()
                  QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "loop", copy, s.drive}),
                           0);
                  QCOMPARE(status(s.path).st_ino, s.before.st_ino);
-                 leftAloneAndTold(s, s.second, cut, ChangedSince);
+                 leftAloneAndTold(s, s.secondLink, cut, ChangedSince);
              }},
         // Finished, it would change what the user reads; the record waits for
         // a run with another input.
@@ -1157,7 +1167,7 @@ const std::vector<TargetRow> &targetRows()
          .check =
              [](const Scene &s) {
                  leftAsItWas(s);
-                 QCOMPARE(contents(s.second), Before);
+                 QCOMPARE(contents(s.secondLink), Before);
              }},
         {.name = "a hard-linked file whose rewrite fails to reach the disk, then the next run",
          .converted = false,
@@ -1187,12 +1197,12 @@ const std::vector<TargetRow> &targetRows()
          .arrange =
              [](Scene &s) {
                  QVERIFY(s.hardLink());
-                 s.other = std::make_shared<QProcess>();
-                 s.other->start(QStringLiteral("sh"),
-                                {"-c",
-                                 "exec 9<\"$1\" && flock -s 9 && echo locked && exec sleep 30",
-                                 "sh", s.path});
-                 QVERIFY(s.other->waitForReadyRead(10000));
+                 s.beside = std::make_shared<QProcess>();
+                 s.beside->start(QStringLiteral("sh"),
+                                 {"-c",
+                                  "exec 9<\"$1\" && flock -s 9 && echo locked && exec sleep 30",
+                                  "sh", s.path});
+                 QVERIFY(s.beside->waitForReadyRead(10000));
              },
          .check = writtenInPlace},
         {.name = "a hard-linked file that another conversion is writing",
@@ -1208,9 +1218,9 @@ const std::vector<TargetRow> &targetRows()
                                                       "touch '%1/started'\n"
                                                       "while [ ! -e '%1/go' ]; do sleep 0.05; done")
                                            .arg(bin)));
-                 s.other = std::make_shared<QProcess>();
-                 s.other->setProcessEnvironment(withCache(s.cache));
-                 s.other->start(s.helper, {bin, s.original, s.path, QStringLiteral("8000")});
+                 s.beside = std::make_shared<QProcess>();
+                 s.beside->setProcessEnvironment(withCache(s.cache));
+                 s.beside->start(s.helper, {bin, s.original, s.path, QStringLiteral("8000")});
                  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin + QStringLiteral("/started")),
                                           20000);
              },
@@ -1218,10 +1228,10 @@ const std::vector<TargetRow> &targetRows()
              [](const Scene &s) {
                  QCOMPARE(contents(s.path), Before);
                  QVERIFY(writeFile(s.folder.filePath(QStringLiteral("held/go")), ""));
-                 QVERIFY(s.other->waitForFinished(60000));
-                 QVERIFY2(s.other->exitCode() == 0, s.other->readAll().constData());
+                 QVERIFY(s.beside->waitForFinished(60000));
+                 QVERIFY2(s.beside->exitCode() == 0, s.beside->readAll().constData());
                  QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
-                 QCOMPARE(contents(s.second), contents(s.path));
+                 QCOMPARE(contents(s.secondLink), contents(s.path));
                  QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
              }},
         // A FUSE view tells neither the drive's identity nor the inode's
@@ -1242,10 +1252,10 @@ const std::vector<TargetRow> &targetRows()
                  QVERIFY(s.folder.mkdir(QStringLiteral("U"))
                          && s.folder.mkdir(QStringLiteral("F")));
                  const QString real = s.folder.filePath(QStringLiteral("U/ring.wav"));
-                 s.second = s.folder.filePath(QStringLiteral("U/second.wav"));
+                 s.secondLink = s.folder.filePath(QStringLiteral("U/second.wav"));
                  QVERIFY(writeFile(real, LongBefore));
                  QCOMPARE(::link(QFile::encodeName(real).constData(),
-                                 QFile::encodeName(s.second).constData()),
+                                 QFile::encodeName(s.secondLink).constData()),
                           0);
                  s.inFolder = s.folder.filePath(QStringLiteral("F"));
                  QCOMPARE(QProcess::execute(QStringLiteral("bindfs"),
@@ -1261,7 +1271,7 @@ const std::vector<TargetRow> &targetRows()
                  cutMixLeft(s);
                  QVERIFY(mountAgain({"--bind", real}, s.inFolder));
                  finishedByTheNextRun(s);
-                 QVERIFY(writeFile(s.second, LongBefore));
+                 QVERIFY(writeFile(s.secondLink, LongBefore));
                  const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
                  const Outcome killed =
                      run(QStringLiteral("strace"),
@@ -1287,10 +1297,10 @@ const std::vector<TargetRow> &targetRows()
                  QVERIFY(s.folder.mkdir(QStringLiteral("U"))
                          && s.folder.mkdir(QStringLiteral("F")));
                  const QString real = s.folder.filePath(QStringLiteral("U/ring.wav"));
-                 s.second = s.folder.filePath(QStringLiteral("U/second.wav"));
+                 s.secondLink = s.folder.filePath(QStringLiteral("U/second.wav"));
                  QVERIFY(writeFile(real, Before));
                  QCOMPARE(::link(QFile::encodeName(real).constData(),
-                                 QFile::encodeName(s.second).constData()),
+                                 QFile::encodeName(s.secondLink).constData()),
                           0);
                  const QString view = s.folder.filePath(QStringLiteral("F"));
                  QCOMPARE(QProcess::execute(QStringLiteral("bindfs"),
@@ -1305,19 +1315,19 @@ const std::vector<TargetRow> &targetRows()
                                                       "touch '%1/started'\n"
                                                       "while [ ! -e '%1/go' ]; do sleep 0.05; done")
                                            .arg(bin)));
-                 s.other = std::make_shared<QProcess>();
-                 s.other->setProcessEnvironment(withCache(s.cache));
-                 s.other->start(s.helper, {bin, s.original, real, QStringLiteral("8000")});
+                 s.beside = std::make_shared<QProcess>();
+                 s.beside->setProcessEnvironment(withCache(s.cache));
+                 s.beside->start(s.helper, {bin, s.original, real, QStringLiteral("8000")});
                  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin + QStringLiteral("/started")),
                                           20000);
              },
          .check =
              [](const Scene &s) {
-                 QCOMPARE(contents(s.second), Before);
+                 QCOMPARE(contents(s.secondLink), Before);
                  QVERIFY(writeFile(s.folder.filePath(QStringLiteral("held/go")), ""));
-                 QVERIFY(s.other->waitForFinished(60000));
-                 QVERIFY2(s.other->exitCode() == 0, s.other->readAll().constData());
-                 QCOMPARE(phoneHeaderProblem(contents(s.second), 8000), QString());
+                 QVERIFY(s.beside->waitForFinished(60000));
+                 QVERIFY2(s.beside->exitCode() == 0, s.beside->readAll().constData());
+                 QCOMPARE(phoneHeaderProblem(contents(s.secondLink), 8000), QString());
              }},
         {.name = "the input inside the folder a killed run left, seen through a FUSE view of it",
          .existing = false,
@@ -1469,7 +1479,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_input;
-    QString m_longer;
+    QString m_threeSeconds;
     QString m_minute;
     QString m_helper;
 };
@@ -1486,9 +1496,9 @@ void TestStagedTarget::initTestCase()
              0);
     QVERIFY(QFile::setPermissions(m_input, QFile::permissions(m_input) | QFile::ReadOther));
     // Three seconds of stereo at 44.1 kHz: a result of several pages.
-    m_longer = m_dir.filePath(QStringLiteral("longer.wav"));
-    QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "44100", "-c", "2", m_longer,
-                                                "synth", "3", "sine", "440"}),
+    m_threeSeconds = m_dir.filePath(QStringLiteral("longer.wav"));
+    QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "44100", "-c", "2",
+                                                m_threeSeconds, "synth", "3", "sine", "440"}),
              0);
     m_minute = m_dir.filePath(QStringLiteral("minute.wav"));
     QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "8000", "-c", "1", m_minute,
@@ -1538,9 +1548,9 @@ void TestStagedTarget::targets()
     s.drive = s.folder.filePath(QStringLiteral("drive"));
     QVERIFY(s.folder.mkdir(QStringLiteral("drive")));
     const auto unmount = qScopeGuard([&] {
-        if (s.other) {
-            s.other->kill();
-            s.other->waitForFinished();
+        if (s.beside) {
+            s.beside->kill();
+            s.beside->waitForFinished();
         }
         for (const QString &mount : std::as_const(s.mounts))
             QProcess::execute(QStringLiteral("umount"), {mount});
@@ -1552,9 +1562,9 @@ void TestStagedTarget::targets()
     s.inFolder = target.drive != Drive::None ? s.drive : s.folder.path();
     s.path = QDir(s.inFolder).filePath(QStringLiteral("ring.wav"));
     s.written = s.path;
-    s.elsewhere = s.folder.filePath(QStringLiteral("card/ring.wav"));
-    s.second = QDir(s.inFolder).filePath(QStringLiteral("second.wav"));
-    s.victim = s.folder.filePath(QStringLiteral("private.wav"));
+    s.linkedFile = s.folder.filePath(QStringLiteral("card/ring.wav"));
+    s.secondLink = QDir(s.inFolder).filePath(QStringLiteral("second.wav"));
+    s.privateFile = s.folder.filePath(QStringLiteral("private.wav"));
     // A tmpfs that every system has, for the row whose cache a power cut would empty.
     QTemporaryDir memory(QStringLiteral("/dev/shm/wavoria-XXXXXX"));
     if (target.cacheInMemory
@@ -1565,7 +1575,7 @@ void TestStagedTarget::targets()
     s.trace = QDir(s.cache).filePath(QStringLiteral("trace"));
     s.input = m_input;
     s.original = m_input;
-    s.longer = m_longer;
+    s.threeSeconds = m_threeSeconds;
     s.minute = m_minute;
     s.helper = m_helper;
     QVERIFY(s.folder.mkdir(QStringLiteral("card")));
