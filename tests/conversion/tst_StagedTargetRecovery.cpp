@@ -583,12 +583,15 @@ const std::vector<TargetRow> &recoveryRows()
          .converted = false,
          .said = QString(),
          .existing = false,
-         .needsRoot = true,
          .killed = true,
          .leavesFolder = true,
          // The reservation on a drive it cannot tell gives back what it took first.
          .strace = {"trace=ftruncate", "inject=ftruncate:signal=KILL:when=2"},
-         .unmet = withoutFuse,
+         .unmet =
+             [] {
+                 return ::geteuid() != 0 ? QStringLiteral("a bind mount needs root")
+                                         : withoutFuse();
+             },
          .arrange =
              [](Scene &s) {
                  QVERIFY(s.folder.mkdir(QStringLiteral("U"))
