@@ -296,6 +296,21 @@
         <translation>ein Stromausfall könnte das noch rückgängig machen</translation>
     </message>
     <message>
+        <source>An earlier conversion into %1 was cut short before it changed the file, which still holds its old sound, so that conversion&apos;s file was removed.</source>
+        <extracomment>%1 is the output file an earlier, killed conversion was writing.</extracomment>
+        <translation>Eine frühere Umwandlung in %1 wurde abgebrochen, bevor sie die Datei veränderte, die noch ihren alten Klang enthält; die Datei jener Umwandlung wurde daher entfernt.</translation>
+    </message>
+    <message>
+        <source>An earlier conversion into %1 was cut short, and the file has since been changed, moved or replaced, so it was left as it is; that conversion&apos;s whole file waits in %2.</source>
+        <extracomment>%1 is the output file an earlier, killed conversion was writing, %2 the path of the whole converted file it left.</extracomment>
+        <translation>Eine frühere Umwandlung in %1 wurde abgebrochen, und die Datei wurde seither verändert, verschoben oder ersetzt; sie blieb daher, wie sie ist, und die vollständige Datei jener Umwandlung liegt in %2.</translation>
+    </message>
+    <message>
+        <source>An earlier conversion into %1, the input, was cut short; it was not finished, as an input is only ever read, and that conversion&apos;s whole file waits in %2.</source>
+        <extracomment>%1 is the file an earlier, killed conversion was writing, chosen as this run&apos;s input; %2 the path of the whole converted file it left.</extracomment>
+        <translation>Eine frühere Umwandlung in %1, die Eingabedatei, wurde abgebrochen; sie wurde nicht fertiggestellt, da eine Eingabedatei nur gelesen wird, und die vollständige Datei jener Umwandlung liegt in %2.</translation>
+    </message>
+    <message>
         <source>Convert again once it has finished.</source>
         <translation>Bitte wandeln Sie erneut um, sobald sie fertig ist.</translation>
     </message>

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Leftovers.h"
 #include "platform/Platform.h"
 
+#include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -177,6 +179,9 @@ public:
     TargetFault targetFault;
     // Where the converted file waits whole when a rewrite was cut short.
     QString recoveryFile;
+    // Earlier rewrites, cut short, that this run found beside its own and did
+    // not finish.
+    QList<Platform::Leftover> leftovers;
 
     // The system's words for a start that failed, as QProcess gives them.
     QString startError;

@@ -21,27 +21,72 @@ QString shown(const QString &path)
 
 QString Ending::sentence(const ConversionResult &result)
 {
+    QString said;
     switch (result.outcome) {
     case Outcome::Converted:
         // Which file, at which rate and how long: a glance tells that it is
         // the sound the user meant.
         //: A conversion that succeeded. %1 is the output file's name, %2 the
         //: rate in kHz (8 or 16), %3 the sound's length ("3.0 s", "1:05 min").
-        return tr("Converted: %1, %2 kHz, %3")
-            .arg(QFileInfo(result.output).fileName())
-            .arg(result.rate / 1000)
-            .arg(length(result.frames, result.rate));
+        said = tr("Converted: %1, %2 kHz, %3")
+                   .arg(QFileInfo(result.output).fileName())
+                   .arg(result.rate / 1000)
+                   .arg(length(result.frames, result.rate));
+        break;
     case Outcome::ConvertedWithWarnings:
-        return warnings(result);
+        said = warnings(result);
+        break;
     default:
+        //: A conversion that made no file, or not the one asked for. %1 is why it
+        //: ended ("SoX was stopped"), %2 what became of the output file ("no file
+        //: was written", "/music/ring.wav was left as it was").
+        said = tr("%1; %2.").arg(cause(result), fate(result));
+        if (const QString todo = advice(result); !todo.isEmpty())
+            said += QLatin1Char(' ') + todo;
         break;
     }
-    //: A conversion that made no file, or not the one asked for. %1 is why it
-    //: ended ("SoX was stopped"), %2 what became of the output file ("no file
-    //: was written", "/music/ring.wav was left as it was").
-    const QString said = tr("%1; %2.").arg(cause(result), fate(result));
-    const QString todo = advice(result);
-    return todo.isEmpty() ? said : said + QLatin1Char(' ') + todo;
+    const QString earlier = leftovers(result);
+    if (earlier.isEmpty())
+        return said;
+    // The success's line ends in its length; what follows is a sentence of its own.
+    if (!said.endsWith(QLatin1Char('.')))
+        said += QLatin1Char('.');
+    return said + QLatin1Char(' ') + earlier;
+}
+
+QString Ending::leftovers(const ConversionResult &result)
+{
+    using Kind = Platform::Leftover::Kind;
+    QStringList said;
+    for (const Platform::Leftover &left : result.leftovers) {
+        const QString target = shown(left.target);
+        const QString contents = shown(left.contents);
+        switch (left.kind) {
+        case Kind::Removed:
+            //: %1 is the output file an earlier, killed conversion was writing.
+            said << tr("An earlier conversion into %1 was cut short before it changed the file, "
+                       "which still holds its old sound, so that conversion's file was removed.")
+                        .arg(target);
+            break;
+        case Kind::Waits:
+            //: %1 is the output file an earlier, killed conversion was writing, %2
+            //: the path of the whole converted file it left.
+            said << tr("An earlier conversion into %1 was cut short, and the file has since been "
+                       "changed, moved or replaced, so it was left as it is; that conversion's "
+                       "whole file waits in %2.")
+                        .arg(target, contents);
+            break;
+        case Kind::Input:
+            //: %1 is the file an earlier, killed conversion was writing, chosen as
+            //: this run's input; %2 the path of the whole converted file it left.
+            said << tr("An earlier conversion into %1, the input, was cut short; it was not "
+                       "finished, as an input is only ever read, and that conversion's whole "
+                       "file waits in %2.")
+                        .arg(target, contents);
+            break;
+        }
+    }
+    return said.join(QLatin1Char(' '));
 }
 
 QString Ending::length(quint64 frames, int rate)

@@ -34,4 +34,6 @@ private:
     static QString warnings(const ConversionResult &result);
     static QString clipping(const ConversionResult &result);
     static QString fileKind(Platform::FileKind kind);
+    // The earlier rewrites, cut short, that the run found and did not finish.
+    static QString leftovers(const ConversionResult &result);
 };

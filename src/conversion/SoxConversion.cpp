@@ -299,8 +299,10 @@ void SoxConversion::finish(Outcome outcome)
     if (m_finished)
         return;
     m_finished = true;
-    if (m_target)
+    if (m_target) {
         m_target->discard();
+        m_result.leftovers = m_target->leftovers();
+    }
     using Target = ConversionResult::Target;
     m_result.outcome = outcome;
     // A name whose folder sync failed is the result's all the same, if

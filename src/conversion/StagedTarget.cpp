@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <utility>
@@ -73,7 +74,7 @@ bool StagedTarget::create(const QString &resolvedTarget)
     m_inPlace = m_seen.exists()
                 && (m_seen.links > 1 || m_seen.owner != Platform::userId() || folderAccess != 0);
     if (m_inPlace) {
-        m_claim = Platform::claim(m_folderHandle.get(), m_name);
+        m_claim = Platform::claim(m_folderHandle.get(), m_name, m_writer);
         if (!m_claim.isValid()) {
             m_refused = true;
             const int error = Platform::lastError();
@@ -82,7 +83,10 @@ bool StagedTarget::create(const QString &resolvedTarget)
                         error);
         }
     }
-    return createStaging(folderAccess == 0);
+    if (!createStaging(folderAccess == 0))
+        return false;
+    startSweep();
+    return true;
 }
 
 bool StagedTarget::createStaging(bool besideTarget)
@@ -118,16 +122,70 @@ bool StagedTarget::createStaging(bool besideTarget)
     return true;
 }
 
-void StagedTarget::sweep()
+void StagedTarget::Sweeping::reach(Stage reached)
 {
-    const Platform::Sweep sweep{Prefix, StagedName, m_input,
-                                m_inPlace ? m_seen : Platform::FileStatus()};
-    // A rewrite left unfinished for this very file must be finished before
-    // this one, or a later sweep would finish it over this one's result.
-    if (m_inPlace)
-        Platform::removeAbandoned(m_stagingParent, sweep);
-    else
-        Platform::removeAbandonedOnce(m_stagingParent, sweep);
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        stage = reached;
+    }
+    changed.notify_all();
+}
+
+void StagedTarget::startSweep()
+{
+    using Stage = Sweeping::Stage;
+    const auto job = std::make_shared<Sweeping>();
+    Platform::Sweep sweep{Prefix,
+                          StagedName,
+                          m_input,
+                          m_inPlace ? m_seen : Platform::FileStatus(),
+                          QFileInfo(m_staging.currentPath()).fileName(),
+                          [job] { job->reach(Stage::Reading); },
+                          [job] {
+                              job->reach(Stage::Met);
+                          }};
+    m_sweep = job;
+    QThreadPool::globalInstance()->start([job, parent = m_stagingParent, sweep = std::move(sweep),
+                                          inPlace = m_inPlace, claimed = m_claim.get()] {
+        // A rewrite left unfinished for this very file must be finished
+        // before this one, or a later sweep would finish it over this
+        // one's result.
+        QList<Platform::Leftover> left = inPlace ? Platform::removeAbandoned(parent, sweep)
+                                                 : Platform::removeAbandonedOnce(parent, sweep);
+        // What the target holds before it is rewritten, read while SoX runs.
+        Platform::Recovery::OldContents old;
+        if (inPlace)
+            old = Platform::Recovery::hashPages(claimed);
+        {
+            const std::lock_guard<std::mutex> hold(job->lock);
+            job->leftovers = std::move(left);
+            job->old = std::move(old);
+        }
+        job->reach(Stage::Ended);
+    });
+}
+
+void StagedTarget::waitForSweep()
+{
+    using Stage = Sweeping::Stage;
+    if (!m_sweep)
+        return;
+    std::unique_lock<std::mutex> hold(m_sweep->lock);
+    m_sweep->changed.wait(hold, [this] {
+        const Stage stage = m_sweep->stage;
+        return stage == Stage::Ended || (!m_inPlace && stage == Stage::Reading);
+    });
+}
+
+QList<Platform::Leftover> StagedTarget::leftovers() const
+{
+    if (!m_sweep)
+        return {};
+    const std::lock_guard<std::mutex> hold(m_sweep->lock);
+    if (m_sweep->stage == Sweeping::Stage::Ended)
+        return m_sweep->leftovers;
+    Platform::sweepAgain(m_stagingParent);
+    return {};
 }
 
 bool StagedTarget::openStaged(QFile &file)
@@ -152,9 +210,8 @@ bool StagedTarget::replaceTarget()
 {
     if (!folderStillThere())
         return false;
-    // After SoX, off the window's thread: what killed runs left, and an
-    // interrupted rewrite of this target first of all.
-    sweep();
+    // What killed runs left, and an interrupted rewrite of this target first of all.
+    waitForSweep();
     QFile staged;
     if (!openStaged(staged))
         return false;
@@ -190,7 +247,7 @@ bool StagedTarget::replaceByRename(QFile &staged)
 bool StagedTarget::writeInPlace(QFile &staged)
 {
     const Platform::Rewrite rewrite = Platform::rewriteInPlace(
-        m_folderHandle.get(), m_name, m_final, m_seen, staged.handle(), m_staging);
+        m_folderHandle.get(), m_name, m_final, m_seen, staged.handle(), m_staging, m_sweep->old);
     switch (rewrite.result) {
     case Platform::Rewrite::Result::Written:
         return true;
@@ -221,6 +278,9 @@ bool StagedTarget::fail(TargetFault::Kind kind, int error, const QString &place,
 
 void StagedTarget::discard()
 {
+    // The sweep writes a file this run holds without its lock.
+    waitForSweep();
     m_staging.remove();
     m_claim.reset();
+    m_writer.release();
 }

@@ -3,11 +3,18 @@
 
 #include "ConversionResult.h"
 #include "platform/Handle.h"
+#include "platform/Leftovers.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Rewrite.h"
 
 #include <QFile>
+#include <QList>
 #include <QString>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 // Where SoX writes instead of the chosen target, and how its checked result
 // then becomes the target. SoX writes into a file in a private folder that no
@@ -58,13 +65,24 @@ public:
     void discard();
 
     TargetFault fault() const { return m_fault; }
+    // The interrupted rewrites that the sweep left, or removed unwritten, if
+    // it has ended; if not, the next run into the folder sweeps it again.
+    QList<Platform::Leftover> leftovers() const;
 
 private:
     bool createStaging(bool besideTarget);
     // The private folders that killed runs left beside ours: once per folder
     // in a run of the program, and again after a rewrite was cut short here;
-    // before every rewrite in place.
-    void sweep();
+    // before every rewrite in place. Begun on a pooled thread as SoX starts,
+    // so that a folder of many leftovers costs the outcome little. A run
+    // that writes in place waits for it before it writes, as the sweep
+    // finishes an earlier rewrite of the same file and writes the file this
+    // run holds without its lock; any other waits only until the sweep
+    // reads, and then where it met a killed run's folder, whose fate the run
+    // may have to tell, so that a folder of many files and some subfolders
+    // costs it nothing.
+    void startSweep();
+    void waitForSweep();
     bool replaceByRename(QFile &staged);
     bool writeInPlace(QFile &staged);
     // Records why it failed; false.
@@ -82,10 +100,23 @@ private:
     // to be written in place.
     Platform::FileStatus m_seen;
     Platform::Handle m_claim;
+    Platform::WriterLock m_writer;
     Platform::FileStatus m_input;
     QString m_stagingParent;
     PrivateFolder m_staging;
     TargetFault m_fault;
+    // Shared with the sweep, which may outlast the run.
+    struct Sweeping {
+        enum class Stage { Queued, Reading, Met, Ended };
+        void reach(Stage stage);
+        std::mutex lock;
+        std::condition_variable changed;
+        Stage stage = Stage::Queued;
+        QList<Platform::Leftover> leftovers;
+        // The target to be written in place, hashed once the sweep has ended.
+        Platform::Recovery::OldContents old;
+    };
+    std::shared_ptr<Sweeping> m_sweep;
     bool m_refused = false;
     bool m_targetExisted = false;
     bool m_inPlace = false;

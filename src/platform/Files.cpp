@@ -8,8 +8,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
@@ -41,6 +43,7 @@ FileStatus statusOf(const struct stat &status)
     file.links = status.st_nlink;
     file.size = status.st_size;
     file.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    file.changed = qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
     file.device = status.st_dev;
     file.inode = status.st_ino;
     return file;
@@ -62,6 +65,25 @@ FileStatus fileStatus(int fd)
     if (::fstat(fd, &status) != 0)
         return {};
     return statusOf(status);
+}
+
+quint64 driveIdentity(int fd)
+{
+    struct statfs drive {};
+    if (::fstatfs(fd, &drive) != 0)
+        return 0;
+    quint32 halves[2];
+    static_assert(sizeof halves == sizeof drive.f_fsid);
+    std::memcpy(halves, &drive.f_fsid, sizeof halves);
+    return quint64(halves[0]) << 32 | halves[1];
+}
+
+qint64 inodeGeneration(int fd)
+{
+    int generation = 0;
+    if (::ioctl(fd, FS_IOC_GETVERSION, &generation) != 0)
+        return -1;
+    return quint32(generation);
 }
 
 int openRegularFile(const QString &path, FileStatus *status)

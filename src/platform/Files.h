@@ -17,8 +17,10 @@ struct FileStatus {
     uint group = 0;
     quint64 links = 0;
     qint64 size = 0;
-    // The last change of its contents, in nanoseconds since 1970.
+    // The last change of its contents, in nanoseconds since 1970, and the
+    // last change of anything of it, which no one can set.
     qint64 modified = 0;
+    qint64 changed = 0;
     // Which file it is: two paths with the same pair name one file.
     quint64 device = 0;
     quint64 inode = 0;
@@ -27,6 +29,14 @@ struct FileStatus {
 };
 FileStatus fileStatus(const QString &path);
 FileStatus fileStatus(int fd);
+// What tells an open file's drive from another also after it was mounted
+// again, on another device: the file system's identity, which ext4, XFS and
+// btrfs take from the UUID kept in them; 0 where the drive tells none (a FUSE
+// view, for one).
+quint64 driveIdentity(int fd);
+// The generation of an open file's inode, which tells a new file given a
+// freed inode's number from the old one; -1 where the drive does not tell it.
+qint64 inodeGeneration(int fd);
 
 // Opens a file for reading without waiting on it: a named pipe opened by name
 // waits for a writer, a device perhaps for its hardware. Returns the handle

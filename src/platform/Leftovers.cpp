@@ -29,7 +29,9 @@ struct Contents {
 };
 
 // What a folder holds, read once: nothing but regular files of our names,
-// or else; the input among them; an interrupted rewrite's record and new contents.
+// or an empty one, of the name a probe gave it; the input among them, told by
+// its inode, as the input may be seen through another view with another
+// device; an interrupted rewrite's record and new contents.
 Contents contentsOf(int folder, const Sweep &sweep)
 {
     Contents found;
@@ -47,13 +49,13 @@ Contents contentsOf(int folder, const Sweep &sweep)
         if (name == "." || name == "..")
             continue;
         struct stat status {};
-        if (std::find(std::begin(names), std::end(names), name) == std::end(names)
-            || ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(status.st_mode)) {
+        const bool ourName = std::find(std::begin(names), std::end(names), name) != std::end(names);
+        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode) || (!ourName && status.st_size != 0)) {
             found.onlyOurs = false;
             continue;
         }
-        if (status.st_dev == sweep.input.device && status.st_ino == sweep.input.inode)
+        if (status.st_ino == sweep.input.inode)
             found.holdsInput = true;
         if (name == names[1] || name == names[3])
             ++recoveryFiles;
@@ -92,10 +94,11 @@ SweptFolders &sweptFolders()
 
 } // namespace
 
-void removeAbandonedOnce(const QString &parent, const Sweep &sweep)
+QList<Leftover> removeAbandonedOnce(const QString &parent, const Sweep &sweep)
 {
     if (sweptFolders().claim(parent))
-        removeAbandoned(parent, sweep);
+        return removeAbandoned(parent, sweep);
+    return {};
 }
 
 void sweepAgain(const QString &parent)
@@ -103,24 +106,32 @@ void sweepAgain(const QString &parent)
     sweptFolders().forget(parent);
 }
 
-void removeAbandoned(const QString &parent, const Sweep &sweep)
+QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep)
 {
+    QList<Leftover> left;
     DIR *entries = ::opendir(QFile::encodeName(parent).constData());
     if (!entries)
-        return;
+        return left;
     const int parentFd = ::dirfd(entries);
     // A folder's link count is two plus its subfolders where the file system
-    // keeps it: with none there is nothing to remove, and a folder of
-    // thousands of files is not read through.
-    if (fileStatus(parentFd).links == 2) {
+    // keeps it: with none but this run's own there is nothing to remove, and
+    // a folder of thousands of files is not read through.
+    if (fileStatus(parentFd).links == (sweep.ownFolder.isEmpty() ? 2 : 3)) {
         ::closedir(entries);
-        return;
+        return left;
     }
+    if (sweep.reading)
+        sweep.reading();
     const QByteArray prefix = QFile::encodeName(sweep.prefix);
+    const QByteArray own = QFile::encodeName(sweep.ownFolder);
     bool removed = false;
+    bool met = false;
     while (const dirent *entry = ::readdir(entries)) {
-        if (!PrivateFolder::isFolderName(entry->d_name, prefix))
+        if (!PrivateFolder::isFolderName(entry->d_name, prefix) || own == entry->d_name)
             continue;
+        if (!met && sweep.metOne)
+            sweep.metOne();
+        met = true;
         const Handle folder(
             ::openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const FileStatus status = fileStatus(folder.get());
@@ -131,9 +142,23 @@ void removeAbandoned(const QString &parent, const Sweep &sweep)
             || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         const Contents contents = contentsOf(folder.get(), sweep);
-        if (!contents.onlyOurs || contents.holdsInput
-            || (contents.recovery && !Recovery::finish(folder.get(), sweep.held)))
+        if (!contents.onlyOurs || contents.holdsInput)
             continue;
+        if (contents.recovery) {
+            using Recovery::Verdict;
+            const Recovery::Judgement judged =
+                Recovery::finish(folder.get(), sweep.held, sweep.input);
+            const QString kept = parent + QLatin1Char('/') + QFile::decodeName(entry->d_name)
+                                 + QLatin1Char('/') + Recovery::ContentsName;
+            if (judged.verdict == Verdict::Changed)
+                left.append({Leftover::Kind::Waits, judged.target, kept});
+            else if (judged.verdict == Verdict::Input)
+                left.append({Leftover::Kind::Input, judged.target, kept});
+            else if (judged.verdict == Verdict::NeverBegan)
+                left.append({Leftover::Kind::Removed, judged.target, {}});
+            if (judged.verdict != Verdict::Done && judged.verdict != Verdict::NeverBegan)
+                continue;
+        }
         removeFilesIn(folder.get());
         if (::unlinkat(parentFd, entry->d_name, AT_REMOVEDIR) == 0)
             removed = true;
@@ -141,6 +166,7 @@ void removeAbandoned(const QString &parent, const Sweep &sweep)
     if (removed)
         syncFile(parentFd);
     ::closedir(entries);
+    return left;
 }
 
 } // namespace Platform

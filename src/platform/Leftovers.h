@@ -3,7 +3,10 @@
 
 #include "Files.h"
 
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace Platform {
 
@@ -17,18 +20,43 @@ struct Sweep {
     FileStatus input = {};
     // The file this run has claimed for its rewrite, if any.
     FileStatus held = {};
+    // This run's own private folder in the folder swept, if any, by name.
+    QString ownFolder = {};
+    // Called once each: as the sweep begins to read the folder through, and
+    // as it meets the first folder of another run there.
+    std::function<void()> reading = {};
+    std::function<void()> metOne = {};
+};
+
+// An interrupted rewrite that a sweep did not finish, which the user is told of.
+struct Leftover {
+    enum class Kind {
+        // The file still held its old contents, so the converted file went.
+        Removed,
+        // The file is no longer the one rewritten, or was written since: the
+        // converted file waits in contents.
+        Waits,
+        // The file is the input, cut short: the converted file waits in contents.
+        Input,
+    };
+    Kind kind = Kind::Waits;
+    // The file that was being rewritten.
+    QString target;
+    QString contents;
 };
 
 // Removes the private folders in parent that are provably ours and
 // abandoned, locked or not yet locked: the user's, mode 0700, their lock
-// free, holding nothing but the files we make there, and not the input. One
-// that keeps an interrupted rewrite's new contents goes only once that
-// rewrite is finished, which the sweep does. The parent is synced once, if
+// free, holding nothing but the files we make there (a name's probe among
+// them), and not the input. One that keeps an interrupted rewrite's new
+// contents goes once its file holds them, or still holds its old ones; the
+// sweep finishes a rewrite that its file shows was cut short. What it leaves
+// of those, or removes unwritten, it returns. The parent is synced once, if
 // anything went.
-void removeAbandoned(const QString &parent, const Sweep &sweep);
+QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep);
 // The same, once per folder in a run of the program, so that a folder of
 // thousands of files and a few subfolders is not read through on every run.
-void removeAbandonedOnce(const QString &parent, const Sweep &sweep);
+QList<Leftover> removeAbandonedOnce(const QString &parent, const Sweep &sweep);
 // Makes the next removeAbandonedOnce() sweep the folder again: this run has
 // left something there for it.
 void sweepAgain(const QString &parent);

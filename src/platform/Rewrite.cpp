@@ -5,6 +5,11 @@
 #include "PrivateFolder.h"
 #include "Recovery.h"
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -14,6 +19,7 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Platform {
 
@@ -66,6 +72,22 @@ std::vector<std::pair<qint64, qint64>> holesOf(int fd, qint64 size)
     return holes;
 }
 
+enum class Step { Copied, Again, Failed };
+
+// What one copying call's count means for the loop that makes it; Failed
+// with errno.
+Step stepOf(ssize_t copied)
+{
+    if (copied > 0)
+        return Step::Copied;
+    if (copied < 0 && errno == EINTR)
+        return Step::Again;
+    // Nothing taken where something should be: the drive took no more.
+    if (copied == 0)
+        errno = ENOSPC;
+    return Step::Failed;
+}
+
 // Copies in the kernel where copy_file_range cannot (across drives on older
 // kernels, or a drive without it): sendfile from a file to a file.
 bool sendAll(int to, int from, off_t done, off_t size)
@@ -73,19 +95,30 @@ bool sendAll(int to, int from, off_t done, off_t size)
     if (::lseek(to, done, SEEK_SET) < 0)
         return false;
     off_t offset = done;
-    while (offset < size) {
-        const ssize_t sent = ::sendfile(to, from, &offset, size_t(size - offset));
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0)
+    while (offset < size)
+        if (stepOf(::sendfile(to, from, &offset, size_t(size - offset))) == Step::Failed)
             return false;
-        // Nothing taken where something should be: the drive took no more.
-        if (sent == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-    }
     return true;
+}
+
+// The user's own folder of writers' locks, which no one else may enter.
+Handle lockFolder()
+{
+    const QString parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                           + QStringLiteral("/wavoria");
+    if (!QDir().mkpath(parent))
+        return {};
+    const Handle base = openFolder(parent);
+    const char *const name = "writers";
+    if (!base.isValid() || (::mkdirat(base.get(), name, 0700) != 0 && errno != EEXIST))
+        return {};
+    Handle folder(::openat(base.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const FileStatus status = fileStatus(folder.get());
+    if (folder.isValid() && (status.owner != userId() || (status.mode & 077) != 0)) {
+        folder.reset();
+        errno = EACCES;
+    }
+    return folder;
 }
 
 } // namespace
@@ -149,35 +182,62 @@ bool overwrite(int to, int from)
     off_t out = 0;
     while (in < size) {
         const ssize_t copied = ::copy_file_range(from, &in, to, &out, size_t(size - in), 0);
-        if (copied < 0 && errno == EINTR)
-            continue;
         if (copied < 0
             && (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS)) {
             if (!sendAll(to, from, in, size))
                 return false;
             break;
         }
-        if (copied < 0)
+        if (stepOf(copied) == Step::Failed)
             return false;
-        if (copied == 0) {
-            errno = ENOSPC;
-            return false;
-        }
     }
     return ::ftruncate(to, size) == 0 && ::fsync(to) == 0;
 }
 
-Handle claim(int folder, const QString &name)
+bool WriterLock::take(quint64 inode)
+{
+    release();
+    m_folder = lockFolder();
+    if (!m_folder.isValid())
+        return false;
+    m_name = QByteArray::number(inode);
+    for (;;) {
+        Handle file(::openat(m_folder.get(), m_name.constData(),
+                             O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file.isValid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            m_folder.reset();
+            return false;
+        }
+        // A holder removes the file as it lets go: a lock on a file that has
+        // lost its name meanwhile locks nothing, so the name's file is taken.
+        const FileStatus locked = fileStatus(file.get());
+        struct stat named {};
+        if (::fstatat(m_folder.get(), m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_ino == locked.inode && named.st_dev == locked.device) {
+            m_file = std::move(file);
+            return true;
+        }
+    }
+}
+
+void WriterLock::release()
+{
+    if (m_file.isValid())
+        ::unlinkat(m_folder.get(), m_name.constData(), 0);
+    m_file.reset();
+    m_folder.reset();
+}
+
+Handle claim(int folder, const QString &name, WriterLock &lock)
 {
     Handle file = openExisting(folder, name);
-    // A drive without locks locks nothing, for this run or any other.
-    if (file.isValid() && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    if (file.isValid() && !lock.take(fileStatus(file.get()).inode))
         file.reset();
     return file;
 }
 
 Rewrite rewriteInPlace(int folder, const QString &name, const QString &path, const FileStatus &seen,
-                       int from, PrivateFolder &staging)
+                       int from, PrivateFolder &staging, const Recovery::OldContents &old)
 {
     const Handle target = openExisting(folder, name);
     const int opening = lastError();
@@ -190,14 +250,19 @@ Rewrite rewriteInPlace(int folder, const QString &name, const QString &path, con
     Reservation room;
     if (!room.take(target.get(), size))
         return {Rewrite::Result::NotWritten, lastError()};
-    if (!Recovery::keep(staging, from, path, seen, size)) {
+    if (!Recovery::keep(staging, from, target.get(), path, old)) {
         const int error = lastError();
         room.giveBack();
         return {Rewrite::Result::NotKept, error};
     }
     if (!overwrite(target.get(), from)) {
+        const int error = lastError();
+        if (Recovery::unchanged(staging.folderHandle(), target.get())) {
+            room.giveBack();
+            return {Rewrite::Result::NotWritten, error};
+        }
         staging.keep();
-        return {Rewrite::Result::Interrupted, lastError()};
+        return {Rewrite::Result::Interrupted, error};
     }
     return {};
 }

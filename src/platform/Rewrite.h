@@ -3,7 +3,9 @@
 
 #include "Files.h"
 #include "Handle.h"
+#include "Recovery.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <ctime>
@@ -44,17 +46,40 @@ private:
 // step that fails.
 bool overwrite(int to, int from);
 
-// Opens an existing file in a folder for its one rewrite at a time, locked;
-// invalid, with errno, when it cannot be opened, and with EWOULDBLOCK when
-// another run holds it.
-Handle claim(int folder, const QString &name);
+// The one rewrite in place of a file at a time, across every view of it: a
+// lock on a file in a folder of the user's own, named by the file's inode
+// number, which a FUSE view keeps where it shows another device and drive.
+// A lock on the file itself, which anyone who may read it can take, means
+// nothing here. Released, and its file removed, when it goes.
+class WriterLock {
+public:
+    WriterLock() = default;
+    ~WriterLock() { release(); }
+    WriterLock(const WriterLock &) = delete;
+    WriterLock &operator=(const WriterLock &) = delete;
+
+    // False, with errno: EWOULDBLOCK when another run holds it.
+    bool take(quint64 inode);
+    void release();
+
+private:
+    Handle m_folder;
+    Handle m_file;
+    QByteArray m_name;
+};
+
+// Opens an existing file in a folder for its one rewrite at a time, its
+// writer's lock taken; invalid, with errno, when it cannot be opened, and
+// with EWOULDBLOCK when another run holds the lock.
+Handle claim(int folder, const QString &name, WriterLock &lock);
 
 struct Rewrite {
     enum class Result {
         Written,
         // The name no longer leads to the file seen before: nothing was written.
         Replaced,
-        // Not written, and the file holds its old contents: error says why.
+        // Not written, or failed at its first write: the file holds its old
+        // contents, and error says why.
         NotWritten,
         // The new contents could not be kept to finish from, so nothing was
         // written: error says why.
@@ -72,11 +97,11 @@ struct Rewrite {
 // still the file seen before (device and inode), by the folder's handle and
 // never through a link. Room is made first; then the new contents, already
 // whole in the private folder, are kept there under a name of their own
-// beside a record of the file they belong to (path, device, inode, length),
+// beside a record that tells the file by what it holds now and is to hold,
 // on the disk; then they are written over the file without cutting it first,
 // cut to length and put on the disk. An interruption from then on is finished
 // from them, by this run or the next.
 Rewrite rewriteInPlace(int folder, const QString &name, const QString &path, const FileStatus &seen,
-                       int from, PrivateFolder &staging);
+                       int from, PrivateFolder &staging, const Recovery::OldContents &old);
 
 } // namespace Platform

@@ -25,6 +25,8 @@ private slots:
     void outputCheck();
     void soxFailures_data();
     void soxFailures();
+    void earlierRewrites_data();
+    void earlierRewrites();
 
 private:
     void addColumns();
@@ -650,6 +652,55 @@ void TestEnding::soxFailures_data()
 
 void TestEnding::soxFailures()
 {
+    sentence();
+}
+
+// The rewrites cut short that a run found beside its own and did not
+// finish, told after its own ending.
+void TestEnding::earlierRewrites_data()
+{
+    QTest::addColumn<ConversionResult>("result");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("german");
+    using Kind = Platform::Leftover::Kind;
+    const QString kept = QStringLiteral("/music/.wavoria-AbCdEf/converted.wav");
+
+    ConversionResult result = ended(Outcome::Converted, Target::Created);
+    result.frames = 48000;
+    result.leftovers = {{Kind::Waits, QStringLiteral("/music/bell.wav"), kept}};
+    QTest::newRow("a file changed since its rewrite was cut short")
+        << result
+        << "Converted: ring.wav, 16 kHz, 3.0 s. An earlier conversion into /music/bell.wav was cut "
+           "short, and the file has since been changed, moved or replaced, so it was left as it "
+           "is; that conversion's whole file waits in /music/.wavoria-AbCdEf/converted.wav."
+        << "Umgewandelt: ring.wav, 16 kHz, 3,0 s. Eine frühere Umwandlung in /music/bell.wav "
+           "wurde abgebrochen, und die Datei wurde seither verändert, verschoben oder ersetzt; sie "
+           "blieb daher, wie sie ist, und die vollständige Datei jener Umwandlung liegt in "
+           "/music/.wavoria-AbCdEf/converted.wav.";
+    result = ended(Outcome::Failed, Target::NoneWritten);
+    result.exitCode = 2;
+    result.leftovers = {{Kind::Input, QStringLiteral("/music/voice.wav"), kept},
+                        {Kind::Removed, QStringLiteral("/music/bell.wav"), {}}};
+    QTest::newRow("the input cut short, and a file whose rewrite never began")
+        << result
+        << "SoX failed with exit status 2; no file was written. An earlier conversion into "
+           "/music/voice.wav, the input, was cut short; it was not finished, as an input is only "
+           "ever read, and that conversion's whole file waits in "
+           "/music/.wavoria-AbCdEf/converted.wav. An earlier conversion into /music/bell.wav was "
+           "cut short before it changed the file, which still holds its old sound, so that "
+           "conversion's file was removed."
+        << "SoX ist mit dem Exit-Status 2 gescheitert; es wurde keine Datei geschrieben. Eine "
+           "frühere "
+           "Umwandlung in /music/voice.wav, die Eingabedatei, wurde abgebrochen; sie wurde nicht "
+           "fertiggestellt, da eine Eingabedatei nur gelesen wird, und die vollständige Datei "
+           "jener Umwandlung liegt in /music/.wavoria-AbCdEf/converted.wav. Eine frühere "
+           "Umwandlung in /music/bell.wav wurde abgebrochen, bevor sie die Datei veränderte, die "
+           "noch ihren alten Klang enthält; die Datei jener Umwandlung wurde daher entfernt.";
+}
+
+void TestEnding::earlierRewrites()
+{
+    // Checked in both languages as every sentence is.
     sentence();
 }
 

@@ -1,378 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RerunRow.h"
-#include "TestFiles.h"
+#include "StagedTargetScene.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <functional>
-#include <linux/magic.h>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// Who runs a row's conversion: this test's user, or, for what only holds
-// for someone who is not root, a user with no rights of its own.
-constexpr uid_t Nobody = 65534;
-constexpr gid_t NoGroup = 65534;
-
-const QByteArray Before = "the target as it was";
-
-struct Outcome {
-    int exitCode = -1;
-    bool crashed = false;
-    QString said;
-};
-
-QString helper()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/wavoria_convert_helper");
-}
-
-Outcome run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
-            QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed()};
-}
-
-bool chown(const QString &path, uid_t owner, gid_t group)
-{
-    return ::lchown(QFile::encodeName(path).constData(), owner, group) == 0;
-}
-
-struct stat status(const QString &path)
-{
-    struct stat result {};
-    ::lstat(QFile::encodeName(path).constData(), &result);
-    return result;
-}
-
-bool isGone(pid_t pid)
-{
-    if (::kill(pid, 0) == -1 && errno == ESRCH)
-        return true;
-    // Killed, but not yet reaped by whoever inherited it.
-    const QByteArray stat = contents(QStringLiteral("/proc/%1/stat").arg(pid));
-    return stat.contains(") Z ");
-}
-
-bool tracerWorks()
-{
-    return QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) == 0;
-}
-
-QString aclOf(const QString &path)
-{
-    QProcess getfacl;
-    getfacl.start(QStringLiteral("getfacl"), {"--omit-header", "--numeric", path});
-    getfacl.waitForFinished();
-    return getfacl.exitCode() == 0 ? QString::fromLocal8Bit(getfacl.readAllStandardOutput())
-                                   : QString();
-}
-
-QByteArray attribute(const QString &path, const char *name)
-{
-    char value[256];
-    const ssize_t length =
-        ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
-    return length < 0 ? QByteArray() : QByteArray(value, length);
-}
-
-bool inMemory(const QString &folder)
-{
-    struct statfs drive {};
-    return ::statfs(QFile::encodeName(folder).constData(), &drive) == 0
-           && drive.f_type == TMPFS_MAGIC;
-}
-
-qint64 freeBytes(const QString &folder)
-{
-    struct statvfs drive {};
-    ::statvfs(QFile::encodeName(folder).constData(), &drive);
-    return qint64(drive.f_bavail) * qint64(drive.f_frsize);
-}
-
-// The index of the first line from a trace's line from on that matches.
-qsizetype findCall(const QStringList &calls, const QString &pattern, qsizetype from)
-{
-    const QRegularExpression call(pattern);
-    for (qsizetype i = qMax<qsizetype>(from, 0); i < calls.size(); ++i)
-        if (call.match(calls.at(i)).hasMatch())
-            return i;
-    return -1;
-}
-
-enum class Drive {
-    None,
-    // A small tmpfs.
-    Tmpfs,
-    // Images on loop devices.
-    Ext4,
-    Btrfs,
-};
-
-// One row's files, and the names its set-up and its check share.
-struct Scene {
-    bool root = false;
-    QDir folder;
-    // A folder of the row's own; a small tmpfs where the row mounts a drive.
-    QString drive;
-    QString inFolder;
-    // The output named, and the file that is to get the result.
-    QString path;
-    QString written;
-    QString second;
-    QString elsewhere;
-    QString victim;
-    QString cache;
-    QString input;
-    QString original;
-    QString longer;
-    QString helper;
-    QString startDirectory;
-    QString trace;
-    mode_t mode = 0;
-    gid_t group = 0;
-    struct stat before {};
-    QString aclBefore;
-    // Where the row mounted something that goes with it.
-    QStringList mounts;
-    // What strace traces beyond the row's expressions, such as -P PATH.
-    QStringList traceFilter;
-    // A minute's sound, for a result of many blocks.
-    QString minute;
-    qint64 freeBefore = 0;
-    // A run of the row's own beside the one the row is about.
-    std::shared_ptr<QProcess> other;
-
-    bool hardLink() const
-    {
-        return ::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData())
-               == 0;
-    }
-    bool setMode(mode_t bits)
-    {
-        mode = bits;
-        return ::chmod(QFile::encodeName(path).constData(), bits) == 0;
-    }
-};
-
-// A target the checked result meets: what the row needs, how its files are
-// made, what the run says and what the row then finds.
-struct TargetRow {
-    const char *name;
-    bool converted = true;
-    QString said = QStringLiteral("Converted");
-    // The target exists, holding Before, when the set-up begins.
-    bool existing = true;
-    // Run by a user with no rights where the runner is root.
-    bool asNobody = false;
-    // Another user's files are made for it.
-    bool needsRoot = false;
-    // A drive of its own, mounted on the drive folder.
-    Drive drive = Drive::None;
-    // Killed outright, it says nothing.
-    bool killed = false;
-    // It leaves a staging folder, which its check looks at.
-    bool leavesFolder = false;
-    // The runner may not make files in the target's folder.
-    bool readOnlyFolder = false;
-    bool cacheInMemory = false;
-    // strace's -e expressions the run goes through, tracing into Scene::trace.
-    QStringList strace = {};
-    // Why the row cannot run here, if it cannot.
-    std::function<QString()> unmet = [] {
-        return QString();
-    };
-    std::function<void(Scene &)> arrange = [](Scene &) {
-    };
-    std::function<void(const Scene &)> check = [](const Scene &) {
-    };
-};
-
-// Mounts a drive of a kind on a folder; why not, when it cannot be here.
-QString mountDrive(Drive drive, const QDir &folder, const QString &on)
-{
-    if (drive == Drive::None)
-        return {};
-    if (drive == Drive::Tmpfs)
-        return QProcess::execute(QStringLiteral("mount"),
-                                 {"-t", "tmpfs", "-o", "size=256k", "tmpfs", on})
-                       == 0
-                   ? QString()
-                   : QStringLiteral("tmpfs cannot be mounted");
-    const bool btrfs = drive == Drive::Btrfs;
-    const QString make = btrfs ? QStringLiteral("mkfs.btrfs") : QStringLiteral("mkfs.ext4");
-    if (QStandardPaths::findExecutable(make).isEmpty())
-        return QStringLiteral("needs %1").arg(make);
-    // The smallest btrfs, its data and metadata mixed; ext4 with no room
-    // kept for root, so that the free room is what anyone gets.
-    const QString image = folder.filePath(QStringLiteral("drive.img"));
-    QFile file(image);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize((btrfs ? 128 : 8) << 20))
-        return QStringLiteral("no room for a drive's image");
-    file.close();
-    const QStringList options =
-        btrfs ? QStringList{"-q", "-M", image} : QStringList{"-q", "-m", "0", "-b", "4096", image};
-    if (QProcess::execute(make, options) != 0)
-        return QStringLiteral("%1 failed").arg(make);
-    if (QProcess::execute(QStringLiteral("mount"), {"-o", "loop", image, on}) != 0)
-        return btrfs ? QStringLiteral("no loop device here, or a kernel without btrfs")
-                     : QStringLiteral("no loop device here");
-    return {};
-}
-
-// The size of SoX's result for an input at 8 kHz, made outside the row's drive.
-qint64 resultSize(const Scene &s, const QString &input)
-{
-    const QString probe = s.folder.filePath(QStringLiteral("probe.wav"));
-    if (run(s.helper, {QString(), input, probe, QStringLiteral("8000")}).exitCode != 0)
-        return -1;
-    return QFileInfo(probe).size();
-}
-
-// Fills a drive until it can give no more, then frees about room bytes of
-// it: what a copy-on-write drive says it has free is more than it gives, and
-// it frees a file's blocks only with the whole file, so the last of it is
-// filled by small files.
-bool leaveRoom(const QString &drive, qint64 room)
-{
-    QDir folder(drive);
-    constexpr qint64 Small = 64 << 10;
-    QFile filler(folder.filePath(QStringLiteral("filler")));
-    if (!filler.open(QIODevice::WriteOnly))
-        return false;
-    if (const qint64 most = freeBytes(drive) - (16 << 20);
-        most > 0 && ::posix_fallocate(filler.handle(), 0, off_t(most)) != 0)
-        return false;
-    int files = 0;
-    for (;; ++files) {
-        QFile small(folder.filePath(QStringLiteral("small-%1").arg(files)));
-        if (!small.open(QIODevice::WriteOnly))
-            break;
-        if (::posix_fallocate(small.handle(), 0, off_t(Small)) != 0) {
-            small.remove();
-            break;
-        }
-    }
-    for (qint64 freed = 0; freed < room && files > 0; freed += Small)
-        if (!folder.remove(QStringLiteral("small-%1").arg(--files)))
-            return false;
-    return QProcess::execute(QStringLiteral("sync"), {"-f", drive}) == 0;
-}
-
-// A row whose rewrite stopped part way, the result kept whole: the next run
-// into the folder, with another target, finishes it and leaves nothing.
-void finishedByTheNextRun(const Scene &s, const QByteArray &cut)
-{
-    const QStringList kept = stagingFoldersIn(s.inFolder);
-    QCOMPARE(kept.size(), 1);
-    const QString result =
-        QDir(s.inFolder).filePath(kept.first() + QStringLiteral("/converted.wav"));
-    const QByteArray converted = contents(result);
-    QCOMPARE(phoneHeaderProblem(converted, 8000), QString());
-    if (!cut.isEmpty()) {
-        QFile target(s.path);
-        QVERIFY(target.open(QIODevice::ReadWrite) && target.write(cut) == cut.size());
-    }
-    const Outcome next = run(s.helper, {QString(), s.original,
-                                        QDir(s.inFolder).filePath(QStringLiteral("other.wav")),
-                                        QStringLiteral("8000")});
-    QCOMPARE(next.exitCode, 0);
-    QCOMPARE(contents(s.path), converted);
-    QCOMPARE(contents(s.second), converted);
-    QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
-}
-
-// Why a FUSE pass-through cannot be mounted here, if it cannot.
-QString withoutFuse()
-{
-    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
-        return QStringLiteral("needs /dev/fuse");
-    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
-        return QStringLiteral("needs bindfs");
-    // A container or chroot may have the device and still refuse the mount.
-    QTemporaryDir from;
-    QTemporaryDir on;
-    if (QProcess::execute(QStringLiteral("bindfs"), {from.path(), on.path()}) != 0)
-        return QStringLiteral("FUSE cannot be mounted here");
-    QProcess::execute(QStringLiteral("umount"), {on.path()});
-    return {};
-}
-
-// The input in a folder of its own, U, seen through a FUSE pass-through of
-// it, F, where the file keeps its inode but gets another device.
-void inputThroughFuse(Scene &s, const QString &outputName)
-{
-    const QString shown = s.folder.filePath(QStringLiteral("F"));
-    QVERIFY(s.folder.mkdir(QStringLiteral("U")) && s.folder.mkdir(QStringLiteral("F")));
-    s.input = s.folder.filePath(QStringLiteral("U/in.wav"));
-    QVERIFY(QFile::copy(s.original, s.input));
-    QCOMPARE(::link(QFile::encodeName(s.input).constData(),
-                    QFile::encodeName(s.folder.filePath(QStringLiteral("U/link.wav"))).constData()),
-             0);
-    QCOMPARE(QProcess::execute(QStringLiteral("bindfs"),
-                               {s.folder.filePath(QStringLiteral("U")), shown}),
-             0);
-    s.mounts << shown;
-    s.path = QDir(shown).filePath(outputName);
-    QVERIFY(status(s.path).st_dev != status(s.input).st_dev);
-}
-
-void inputUntouched(const Scene &s)
-{
-    QCOMPARE(contents(s.input), contents(s.original));
-}
-
-// What a row that converts into a new file, or a file renamed over, finds.
-void keepsModeAndGroup(const Scene &scene)
-{
-    const struct stat after = status(scene.path);
-    QCOMPARE(after.st_mode & 07777, scene.mode);
-    QCOMPARE(after.st_gid, scene.group);
-}
-
-// What a row that writes into the same file finds: its owner and mode.
-void writtenInPlace(const Scene &scene)
-{
-    const struct stat after = status(scene.path);
-    QCOMPARE(after.st_ino, scene.before.st_ino);
-    QCOMPARE(after.st_uid, scene.before.st_uid);
-    QCOMPARE(after.st_mode, scene.before.st_mode);
-}
-
-void leftAsItWas(const Scene &scene)
-{
-    QCOMPARE(status(scene.path).st_mode, scene.before.st_mode);
-    QCOMPARE(contents(scene.path), Before);
-}
-
-// A file of another user's, or the runner's own where it is no root.
-void ownedByNobody(Scene &scene, mode_t mode)
-{
-    QVERIFY(scene.setMode(mode));
-    if (scene.root)
-        QVERIFY(chown(scene.path, Nobody, NoGroup));
-}
 
 const std::vector<TargetRow> &targetRows()
 {
@@ -429,16 +69,16 @@ const std::vector<TargetRow> &targetRows()
          .existing = false,
          .arrange =
              [](Scene &s) {
-                 QVERIFY(writeFile(s.elsewhere, Before));
+                 QVERIFY(writeFile(s.linkedFile, Before));
                  QVERIFY(QFile::link(QStringLiteral("card/ring.wav"), s.path));
-                 s.written = s.elsewhere;
+                 s.written = s.linkedFile;
              },
          .check =
              [](const Scene &s) {
                  QVERIFY(QFileInfo(s.path).isSymLink());
                  QCOMPARE(QFileInfo(s.path).symLinkTarget(),
-                          QFileInfo(s.elsewhere).absoluteFilePath());
-                 QCOMPARE(stagingFoldersIn(QFileInfo(s.elsewhere).path()), QStringList());
+                          QFileInfo(s.linkedFile).absoluteFilePath());
+                 QCOMPARE(stagingFoldersIn(QFileInfo(s.linkedFile).path()), QStringList());
              }},
         {.name = "a link whose .. leads on from the real folder of the link, not the input",
          .existing = false,
@@ -465,7 +105,7 @@ const std::vector<TargetRow> &targetRows()
          .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
          .check =
              [](const Scene &s) {
-                 QCOMPARE(contents(s.second), contents(s.path));
+                 QCOMPARE(contents(s.secondLink), contents(s.path));
                  QCOMPARE(status(s.path).st_ino, s.before.st_ino);
              }},
         {.name = "a named pipe",
@@ -529,17 +169,17 @@ const std::vector<TargetRow> &targetRows()
          .arrange =
              [](Scene &s) {
                  QVERIFY(s.hardLink());
-                 QVERIFY(writeFile(s.victim, "private", QFile::ReadOwner | QFile::WriteOwner));
+                 QVERIFY(writeFile(s.privateFile, "private", QFile::ReadOwner | QFile::WriteOwner));
                  s.startDirectory = s.folder.filePath(QStringLiteral("bin"));
                  QVERIFY(s.folder.mkdir(QStringLiteral("bin")));
                  QVERIFY(placeSox(s.startDirectory, QStringLiteral("\"$SOX\" \"$@\" || exit\n"
                                                                    "rm '%1' && ln -s '%2' '%1'")
-                                                        .arg(s.path, s.victim)));
+                                                        .arg(s.path, s.privateFile)));
              },
          .check =
              [](const Scene &s) {
-                 QCOMPARE(contents(s.victim), QByteArray("private"));
-                 QCOMPARE(contents(s.second), Before);
+                 QCOMPARE(contents(s.privateFile), QByteArray("private"));
+                 QCOMPARE(contents(s.secondLink), Before);
              }},
         {.name = "a name longer than the drive holds",
          .converted = false,
@@ -564,10 +204,10 @@ const std::vector<TargetRow> &targetRows()
                  // Room for SoX's result and the old contents' copy, but not for the
                  // target to grow to the result's length.
                  const QString probe = s.folder.filePath(QStringLiteral("probe.wav"));
-                 QCOMPARE(
-                     run(s.helper, {QString(), s.longer, probe, QStringLiteral("8000")}).exitCode,
-                     0);
-                 s.input = s.longer;
+                 QCOMPARE(run(s.helper, {QString(), s.threeSeconds, probe, QStringLiteral("8000")})
+                              .exitCode,
+                          0);
+                 s.input = s.threeSeconds;
                  const qint64 page = 4096;
                  const qint64 room = (QFileInfo(probe).size() + page - 1) / page * page + page;
                  QVERIFY(writeFile(QDir(s.drive).filePath(QStringLiteral("filler")),
@@ -576,7 +216,7 @@ const std::vector<TargetRow> &targetRows()
              },
          .check =
              [](const Scene &s) {
-                 QCOMPARE(contents(s.second), Before);
+                 QCOMPARE(contents(s.secondLink), Before);
                  leftAsItWas(s);
              }},
         {.name = "a file on a drive mounted read-only",
@@ -669,72 +309,27 @@ const std::vector<TargetRow> &targetRows()
                  QCOMPARE(contents(s.path), QByteArray(4 << 20, 'o'));
                  QCOMPARE(status(s.path).st_ino, s.before.st_ino);
              }},
-        {.name = "a hard-linked file, its rewrite killed at its first write, then the next run",
+        {.name = "a hard-linked file on a drive that fills at the rewrite's first write",
          .converted = false,
-         .said = QString(),
-         .killed = true,
-         .leavesFolder = true,
-         .strace = {"trace=copy_file_range", "inject=copy_file_range:signal=KILL"},
-         .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
-         // As a power cut part way leaves it.
-         .check =
-             [](const Scene &s) {
-                 finishedByTheNextRun(s, "cut short");
-             }},
-        // Written whole, its recovery folder still there: finishing it again
-        // writes the same sound.
-        {.name = "a hard-linked file, killed as its rewrite goes to the disk, then the next run",
-         .converted = false,
-         .said = QString(),
-         .killed = true,
-         .leavesFolder = true,
-         .strace = {"trace=fsync", "inject=fsync:signal=KILL"},
-         .arrange =
-             [](Scene &s) {
-                 QVERIFY(s.hardLink());
-                 s.traceFilter = {"-P", s.path};
-             },
-         .check =
-             [](const Scene &s) {
-                 finishedByTheNextRun(s, QByteArray());
-             }},
-        {.name = "a hard-linked file on a drive that fills during the rewrite, then the next run",
-         .converted = false,
-         .said = QStringLiteral("kept whole in"),
-         .leavesFolder = true,
+         .said = QStringLiteral("not enough room for the converted file on that drive"),
          .strace = {"trace=copy_file_range", "inject=copy_file_range:error=ENOSPC"},
          .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
          .check =
              [](const Scene &s) {
-                 finishedByTheNextRun(s, QByteArray());
+                 leftAsItWas(s);
+                 QCOMPARE(contents(s.secondLink), Before);
              }},
-        {.name = "a hard-linked file that another conversion is writing",
+        // A full drive beside the target is the target's own, not a cache's.
+        {.name = "a hard-linked file whose drive cannot keep the result while it is rewritten",
          .converted = false,
-         .said = QStringLiteral("is being written by another conversion"),
-         .leavesFolder = true,
-         .arrange =
-             [](Scene &s) {
-                 QVERIFY(s.hardLink());
-                 const QString bin = s.folder.filePath(QStringLiteral("held"));
-                 QVERIFY(s.folder.mkdir(QStringLiteral("held")));
-                 QVERIFY(placeSox(bin, QStringLiteral("\"$SOX\" \"$@\" || exit\n"
-                                                      "touch '%1/started'\n"
-                                                      "while [ ! -e '%1/go' ]; do sleep 0.05; done")
-                                           .arg(bin)));
-                 s.other = std::make_shared<QProcess>();
-                 s.other->start(s.helper, {bin, s.original, s.path, QStringLiteral("8000")});
-                 QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin + QStringLiteral("/started")),
-                                          20000);
-             },
+         .said = QStringLiteral("not enough room for the converted file on that drive"),
+         .strace = {"trace=fsync", "inject=fsync:error=ENOSPC:when=2"},
+         .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
          .check =
              [](const Scene &s) {
-                 QCOMPARE(contents(s.path), Before);
-                 QVERIFY(writeFile(s.folder.filePath(QStringLiteral("held/go")), ""));
-                 QVERIFY(s.other->waitForFinished(60000));
-                 QVERIFY2(s.other->exitCode() == 0, s.other->readAll().constData());
-                 QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
-                 QCOMPARE(contents(s.second), contents(s.path));
-                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+                 QVERIFY2(contents(s.trace).contains("/target.new>) = -1 ENOSPC"),
+                          contents(s.trace).constData());
+                 leftAsItWas(s);
              }},
         {.name = "a new file whose folder fails to reach the disk after the rename",
          .converted = false,
@@ -752,23 +347,6 @@ const std::vector<TargetRow> &targetRows()
                  QVERIFY2(contents(s.trace).contains("EIO (Input/output error) (INJECTED)"),
                           contents(s.trace).constData());
                  QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
-             }},
-        {.name = "the input inside the folder a killed run left",
-         .existing = false,
-         .leavesFolder = true,
-         .arrange =
-             [](Scene &s) {
-                 const QString leftover = s.folder.filePath(QStringLiteral(".wavoria-AbCdEf"));
-                 QVERIFY(s.folder.mkdir(QStringLiteral(".wavoria-AbCdEf")));
-                 QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0700), 0);
-                 s.input = leftover + QStringLiteral("/sound.wav");
-                 QVERIFY(QFile::copy(s.original, s.input));
-             },
-         .check =
-             [](const Scene &s) {
-                 QCOMPARE(contents(s.input), contents(s.original));
-                 QCOMPARE(stagingFoldersIn(s.folder.path()),
-                          QStringList{QStringLiteral(".wavoria-AbCdEf")});
              }},
         {.name = "the input swapped for a named pipe once it was checked",
          .existing = false,
@@ -835,35 +413,12 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_input;
-    QString m_longer;
-    QString m_minute;
-    QString m_helper;
+    RowFiles m_files;
 };
 
 void TestStagedTarget::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    // Reachable for the user with no rights, as is the helper's copy.
-    QVERIFY(QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther
-                                                    | QFile::ReadOther));
-    m_input = m_dir.filePath(QStringLiteral("input.wav"));
-    QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "22050", "-c", "2", m_input,
-                                                "synth", "0.5", "sine", "440"}),
-             0);
-    QVERIFY(QFile::setPermissions(m_input, QFile::permissions(m_input) | QFile::ReadOther));
-    // Three seconds of stereo at 44.1 kHz: a result of several pages.
-    m_longer = m_dir.filePath(QStringLiteral("longer.wav"));
-    QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "44100", "-c", "2", m_longer,
-                                                "synth", "3", "sine", "440"}),
-             0);
-    m_minute = m_dir.filePath(QStringLiteral("minute.wav"));
-    QCOMPARE(QProcess::execute(installedSox(), {"-V1", "-n", "-r", "8000", "-c", "1", m_minute,
-                                                "synth", "60", "sine", "440"}),
-             0);
-    QVERIFY(QFile::setPermissions(m_minute, QFile::permissions(m_minute) | QFile::ReadOther));
-    m_helper = m_dir.filePath(QStringLiteral("helper"));
-    QVERIFY(QFile::copy(helper(), m_helper));
+    makeRowFiles(m_dir, &m_files);
 }
 
 void TestStagedTarget::targets_data()
@@ -877,125 +432,7 @@ void TestStagedTarget::targets_data()
 void TestStagedTarget::targets()
 {
     QFETCH(int, row);
-    const TargetRow &target = targetRows().at(size_t(row));
-    Scene s;
-    s.root = ::geteuid() == 0;
-    // A user mounts a tmpfs in namespaces of its own, as root there; a loop
-    // device needs root.
-    if ((target.drive == Drive::Ext4 || target.drive == Drive::Btrfs) && !s.root)
-        QSKIP("a drive on a loop device needs root");
-    if (target.drive == Drive::Tmpfs && !s.root) {
-        if (QProcess::execute(QStringLiteral("unshare"), {"--map-root-user", "--mount", "true"})
-            != 0)
-            QSKIP("mounting a drive needs root or user namespaces");
-        WAVORIA_RERUN_ROW({QStringLiteral("unshare"), QStringLiteral("--map-root-user"),
-                           QStringLiteral("--mount")});
-    }
-    if (target.needsRoot && !s.root)
-        QSKIP("making another user's files needs root");
-    if (!target.strace.isEmpty() && !tracerWorks())
-        QSKIP("strace cannot trace here");
-    if (const QString unmet = target.unmet(); !unmet.isEmpty())
-        QSKIP(qPrintable(unmet));
-    // Root's rights are dropped for the rows about permissions; a user has none to drop.
-    const bool dropRights = target.asNobody && s.root;
-
-    QTemporaryDir scratch(m_dir.filePath(QStringLiteral("row-XXXXXX")));
-    s.folder = QDir(scratch.path());
-    s.drive = s.folder.filePath(QStringLiteral("drive"));
-    QVERIFY(s.folder.mkdir(QStringLiteral("drive")));
-    const auto unmount = qScopeGuard([&] {
-        if (s.other) {
-            s.other->kill();
-            s.other->waitForFinished();
-        }
-        for (const QString &mount : std::as_const(s.mounts))
-            QProcess::execute(QStringLiteral("umount"), {mount});
-    });
-    if (const QString unmounted = mountDrive(target.drive, s.folder, s.drive); !unmounted.isEmpty())
-        QSKIP(qPrintable(unmounted));
-    if (target.drive != Drive::None)
-        s.mounts << s.drive;
-    s.inFolder = target.drive != Drive::None ? s.drive : s.folder.path();
-    s.path = QDir(s.inFolder).filePath(QStringLiteral("ring.wav"));
-    s.written = s.path;
-    s.elsewhere = s.folder.filePath(QStringLiteral("card/ring.wav"));
-    s.second = QDir(s.inFolder).filePath(QStringLiteral("second.wav"));
-    s.victim = s.folder.filePath(QStringLiteral("private.wav"));
-    // A tmpfs that every system has, for the row whose cache a power cut would empty.
-    QTemporaryDir memory(QStringLiteral("/dev/shm/wavoria-XXXXXX"));
-    if (target.cacheInMemory
-        && (!memory.isValid() || inMemory(s.folder.path()) || !inMemory(memory.path())))
-        QSKIP("needs /dev/shm in memory, and this test's folder on a disk");
-    s.cache = target.cacheInMemory ? memory.path() : s.folder.filePath(QStringLiteral("cache"));
-    // Where the runner may write also when the folder is not its to write in.
-    s.trace = QDir(s.cache).filePath(QStringLiteral("trace"));
-    s.input = m_input;
-    s.original = m_input;
-    s.longer = m_longer;
-    s.minute = m_minute;
-    s.helper = m_helper;
-    QVERIFY(s.folder.mkdir(QStringLiteral("card")));
-    QVERIFY(QDir().mkpath(s.cache));
-    if (target.existing)
-        QVERIFY(writeFile(s.path, Before));
-    s.mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return 0666 & ~mask;
-    }();
-    s.group = ::getegid();
-    target.arrange(s);
-    if (QTest::currentTestFailed())
-        return;
-
-    QStringList through;
-    if (!target.strace.isEmpty()) {
-        through = QStringList{"strace", "-f", "-y", "-o", s.trace} + s.traceFilter;
-        for (const QString &expression : target.strace)
-            through << QStringLiteral("-e") << expression;
-    }
-    // A sanitizer build's leak check cannot run under a tracer.
-    const ScopedVariable leakCheck("ASAN_OPTIONS", target.strace.isEmpty()
-                                                       ? qgetenv("ASAN_OPTIONS")
-                                                       : QByteArray("detect_leaks=0"));
-    if (dropRights) {
-        // The folder is the runner's to write in, but for the row that says otherwise.
-        if (!target.readOnlyFolder)
-            QVERIFY(chown(s.folder.path(), Nobody, NoGroup));
-        QVERIFY(chown(s.cache, Nobody, NoGroup));
-        QVERIFY(QFile::setPermissions(s.folder.path(), QFile::permissions(s.folder.path())
-                                                           | QFile::ExeOther | QFile::ReadOther));
-        through << QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    }
-    const QFile::Permissions folderPermissions = QFile::permissions(s.folder.path());
-    if (target.readOnlyFolder && !s.root)
-        QVERIFY(QFile::setPermissions(s.folder.path(), QFile::ReadOwner | QFile::ExeOwner));
-    const auto writable =
-        qScopeGuard([&] { QFile::setPermissions(s.folder.path(), folderPermissions); });
-    s.before = status(s.path);
-    s.aclBefore = aclOf(s.path);
-
-    const ScopedVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(s.cache));
-    const QStringList arguments{s.startDirectory, s.input, s.path, QStringLiteral("8000")};
-    const Outcome outcome =
-        through.isEmpty()
-            ? run(m_helper, arguments)
-            : run(through.first(), through.mid(1) + QStringList{m_helper} + arguments);
-    QVERIFY2(outcome.said.contains(target.said), qPrintable(outcome.said));
-    if (target.killed)
-        QVERIFY2(outcome.crashed || outcome.exitCode == 128 + SIGKILL, qPrintable(outcome.said));
-    else
-        QCOMPARE(outcome.exitCode, target.converted ? 0 : 1);
-    if (!target.leavesFolder) {
-        QCOMPARE(stagingFoldersIn(s.folder.path()), QStringList());
-        QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
-        QCOMPARE(stagingFoldersIn(QDir(s.cache).filePath(QStringLiteral("wavoria"))),
-                 QStringList());
-    }
-    if (target.converted)
-        QCOMPARE(phoneHeaderProblem(contents(s.written), 8000), QString());
-    target.check(s);
+    runTargetRow(targetRows().at(size_t(row)), m_files);
 }
 
 void TestStagedTarget::resultReachesTheDiskBeforeItsName_data()
@@ -1024,7 +461,8 @@ void TestStagedTarget::resultReachesTheDiskBeforeItsName()
         run(QStringLiteral("strace"),
             QStringList{"-f", "-y", "-e",
                         "trace=fsync,fdatasync,rename,renameat,renameat2,copy_file_range,unlinkat",
-                        "-o", log, m_helper, QString(), m_input, target, QStringLiteral("8000")});
+                        "-o", log, m_files.helper, QString(), m_files.input, target,
+                        QStringLiteral("8000")});
     QCOMPARE(outcome.exitCode, 0);
 
     const QStringList calls = QString::fromLocal8Bit(contents(log)).split(QLatin1Char('\n'));
@@ -1083,9 +521,10 @@ void TestStagedTarget::runsSideBySide()
         for (int i = 0; i < 16; ++i) {
             runs.push_back(std::make_unique<QProcess>());
             runs.back()->setProcessChannelMode(QProcess::MergedChannels);
-            runs.back()->start(m_helper, {QString(), m_input,
-                                          folder.filePath(QStringLiteral("ring-%1.wav").arg(i)),
-                                          QStringLiteral("8000")});
+            runs.back()->start(m_files.helper,
+                               {QString(), m_files.input,
+                                folder.filePath(QStringLiteral("ring-%1.wav").arg(i)),
+                                QStringLiteral("8000")});
         }
         for (const auto &run : runs) {
             QVERIFY(run->waitForFinished(60000));
@@ -1105,7 +544,7 @@ void TestStagedTarget::soxEndsWithTheProgram()
     QVERIFY(placeSox(scratch.path(), QStringLiteral("echo $$ > '%1'\nexec sleep 30").arg(pidFile)));
 
     QProcess program;
-    program.start(m_helper, {scratch.path(), m_input, target, QStringLiteral("8000")});
+    program.start(m_files.helper, {scratch.path(), m_files.input, target, QStringLiteral("8000")});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!contents(pidFile).trimmed().isEmpty(), 10000);
     const pid_t sox = contents(pidFile).trimmed().toInt();
@@ -1127,7 +566,8 @@ void TestStagedTarget::soxEndsWithTheProgram()
     QVERIFY(holder.waitForReadyRead(10000));
     QVERIFY(writeFile(folder.filePath(QStringLiteral(".wavoria-notes")), "mine"));
     QVERIFY(QFile::remove(folder.filePath(QStringLiteral("sox"))));
-    const Outcome next = run(m_helper, {scratch.path(), m_input, target, QStringLiteral("8000")});
+    const Outcome next =
+        run(m_files.helper, {scratch.path(), m_files.input, target, QStringLiteral("8000")});
     holder.kill();
     holder.waitForFinished();
     QCOMPARE(next.exitCode, 0);
