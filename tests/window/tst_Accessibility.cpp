@@ -12,8 +12,11 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTranslator>
 
 #include <utility>
@@ -817,6 +820,20 @@ void TestAccessibility::consoleCanBeRead()
     QVERIFY2(!line.trimmed().isEmpty() && text.contains(line.trimmed()), qPrintable(line));
     QTest::keyClicks(messages, QStringLiteral("typed"));
     QCOMPARE(messages->toPlainText(), text);
+
+    // What a screen reader reads and a braille line shows is what the console
+    // shows: no invisible characters, and the command, wrapped however narrow
+    // the console, one paragraph that names the program whole.
+    console->resize(260, console->height());
+    const QTextBlock command = messages->document()->firstBlock();
+    QTRY_VERIFY(command.layout()->lineCount() > 1);
+    QVERIFY(command.text().startsWith(
+        QStringLiteral("$ %1 ").arg(QDir(start.path()).filePath(QStringLiteral("sox")))));
+    const QString read = reading->text(0, reading->characterCount());
+    QCOMPARE(read, messages->toPlainText());
+    static const QRegularExpression invisible(
+        QStringLiteral("[\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}\\x{00AD}]"));
+    QVERIFY2(!read.contains(invisible), qPrintable(read));
 
     QTest::keyClick(messages, Qt::Key_Tab);
     QVERIFY(console->findChild<OutcomeLine *>()->hasFocus());
