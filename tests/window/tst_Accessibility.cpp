@@ -113,29 +113,24 @@ QStringList labelsShown(QAccessibleInterface *object)
 // Qt 6.8 an announcement event). Events go on to the bridge as ever.
 class OutcomeSpy {
 public:
-    explicit OutcomeSpy(OutcomeLine *line)
+    OutcomeSpy()
     {
-        s_line = line;
         s_heard.clear();
         s_previous = QAccessible::installUpdateHandler(&OutcomeSpy::collect);
     }
-    ~OutcomeSpy()
-    {
-        QAccessible::installUpdateHandler(s_previous);
-        s_line = nullptr;
-    }
+    ~OutcomeSpy() { QAccessible::installUpdateHandler(s_previous); }
     const QStringList &heard() const { return s_heard; }
 
 private:
     static void collect(QAccessibleEvent *event)
     {
         QAccessibleInterface *object = event->accessibleInterface();
-        const bool outcome = s_line && object && object->object() == s_line;
-        if (outcome && event->type() == QAccessible::Focus)
-            s_heard << QStringLiteral("focus: ") + s_line->text();
-        if (outcome && event->type() == QAccessible::ObjectShow
+        const auto *line = object ? qobject_cast<OutcomeLine *>(object->object()) : nullptr;
+        if (line && event->type() == QAccessible::Focus)
+            s_heard << QStringLiteral("focus: ") + line->text();
+        if (line && event->type() == QAccessible::ObjectShow
             && object->role() == QAccessible::Notification)
-            s_heard << QStringLiteral("notification: ") + s_line->text();
+            s_heard << QStringLiteral("notification: ") + line->text();
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
         if (event->type() == QAccessible::Announcement)
             s_heard << QStringLiteral("announcement: ")
@@ -145,7 +140,6 @@ private:
             s_previous(event);
     }
 
-    static inline OutcomeLine *s_line = nullptr;
     static inline QStringList s_heard;
     static inline QAccessible::UpdateHandler s_previous = nullptr;
 };
@@ -828,13 +822,13 @@ void TestAccessibility::eachOutcomeIsHeardOnce()
         QSKIP("Accessible events are sent only where a screen reader's bridge is on.");
     QVERIFY(prepareRun(form, start, commands, sound));
 
+    const OutcomeSpy spy;
     form.Button1Click();
-    QTRY_VERIFY(form.Console());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
     const QPointer<ConsoleWindow> console = form.Console();
+    QVERIFY(console);
     auto *outcome = console->findChild<OutcomeLine *>();
     QVERIFY(outcome);
-    const OutcomeSpy spy(outcome);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
     QVERIFY2(outcome->text().startsWith(said), qPrintable(outcome->text()));
     QTRY_VERIFY(!spy.heard().isEmpty());
     // Whatever else comes of the ending comes within this time.
