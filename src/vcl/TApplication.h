@@ -17,6 +17,11 @@ class TApplication : public QApplication {
     Q_OBJECT
 
 public:
+    // Before the application object, which would abort without one: whether
+    // Qt finds a display to show the forms on, a Wayland compositor or an X
+    // server that answers.
+    static bool DisplayFound();
+
     TApplication(int &argc, char **argv);
     ~TApplication() override;
 

@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QTreeView>
 
 namespace {
 
@@ -26,6 +30,31 @@ public:
             for (QLineEdit *field : fields)
                 field->setCompleter(nullptr);
         }
+        if (auto *files = findChild<QFileSystemModel *>())
+            connect(files, &QFileSystemModel::directoryLoaded, this, &FileDialog::fitColumns,
+                    Qt::QueuedConnection);
+    }
+
+    // Qt's own dialog opens with its size, type and date columns narrower
+    // than what they show ("403…MiB", "4 Jan 2…5:23:27"): each folder's
+    // entries, once read, widen the columns and the dialog to hold them.
+    void fitColumns()
+    {
+        auto *view = findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!view || !view->model())
+            return;
+        QHeaderView *header = view->header();
+        int added = 0;
+        for (int column = 1; column < header->count(); ++column) {
+            const int wanted =
+                static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column) + 8;
+            if (!header->isSectionHidden(column) && header->sectionSize(column) < wanted) {
+                added += wanted - header->sectionSize(column);
+                header->resizeSection(column, wanted);
+            }
+        }
+        if (added > 0 && screen())
+            resize(qMin(width() + added, screen()->availableGeometry().width()), height());
     }
 
     void done(int result) override

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleProgress.h"
 
+#include <QAccessibleWidget>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -15,6 +16,40 @@ constexpr int WaitForNextMs = 150;
 
 } // namespace
 
+// SoX's progress line, to a screen reader a status bar: it can be read, but
+// is not read as the console comes, the way a dialog's labels are, ahead of
+// the run's own name and percentage.
+class ProgressLine : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+
+class ProgressLineAccessible : public QAccessibleWidget {
+public:
+    explicit ProgressLineAccessible(QWidget *line)
+        : QAccessibleWidget(line, QAccessible::StatusBar)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<QLabel *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+namespace {
+
+QAccessibleInterface *progressLineFactory(const QString &, QObject *object)
+{
+    if (auto *line = dynamic_cast<ProgressLine *>(object))
+        return new ProgressLineAccessible(line);
+    return nullptr;
+}
+
+} // namespace
+
 // Holds the progress line and lays it out itself. A label asks its window to
 // lay out everything again whenever its text changes; SoX's line keeps its
 // width, and only a new height is passed on.
@@ -22,8 +57,13 @@ class ConsoleProgress::LineArea : public QWidget {
 public:
     explicit LineArea(QWidget *console)
         : QWidget(console)
-        , m_line(new QLabel(this))
+        , m_line(new ProgressLine(this))
     {
+        static const bool installed = [] {
+            QAccessible::installFactory(progressLineFactory);
+            return true;
+        }();
+        Q_UNUSED(installed)
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);

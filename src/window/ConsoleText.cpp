@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleText.h"
 
-#include "CommandLine.h"
-
-#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 
 namespace {
 
@@ -46,7 +42,6 @@ void ConsoleText::begin(const QString &commandLine, const QString &note)
         m_lines.append(QStringLiteral("$ ") + commandLine, true);
         m_lines.append(note, true);
     }
-    m_commandShown = !commandLine.isEmpty();
 }
 
 void ConsoleText::addLines(const SoxOutputReader::Lines &lines)
@@ -75,12 +70,6 @@ void ConsoleText::showLines()
     const quint64 appended = m_lines.appended();
     if (appended == m_shownAppended)
         return;
-    // The lines to show, from the first of them on, as they are shown.
-    const auto shownAsFrom = [this](QStringList lines, quint64 first) {
-        if (first == 0 && m_commandShown && !lines.isEmpty())
-            lines.first() = CommandLine::shown(lines.first());
-        return lines.join(QLatin1Char('\n'));
-    };
     if (m_lines.aged() == m_shownAged) {
         // Nothing went since the last time: the new lines are the last ones.
         const auto newLines = qsizetype(appended - m_shownAppended);
@@ -88,7 +77,7 @@ void ConsoleText::showLines()
         const qsizetype fromLast = qMin(newLines, qsizetype(last.size()));
         QStringList lines = m_lines.first().mid(m_lines.first().size() - (newLines - fromLast));
         lines.append(QStringList(last.cend() - fromLast, last.cend()));
-        appendPlainText(shownAsFrom(lines, m_shownAppended));
+        appendPlainText(lines.join(QLatin1Char('\n')));
     } else {
         // Lines went: all after the first lines is shown afresh. The first
         // lines stay where they are, and so does a view of them.
@@ -100,7 +89,7 @@ void ConsoleText::showLines()
         }
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
-        appendPlainText(shownAsFrom(m_lines.kept().mid(firstShown), firstShown));
+        appendPlainText(m_lines.kept().mid(firstShown).join(QLatin1Char('\n')));
     }
     m_shownAppended = appended;
     m_shownAged = m_lines.aged();
@@ -115,11 +104,4 @@ void ConsoleText::resizeEvent(QResizeEvent *event)
     QPlainTextEdit::resizeEvent(event);
     if (atEnd)
         bar->setValue(bar->maximum());
-}
-
-QMimeData *ConsoleText::createMimeDataFromSelection() const
-{
-    auto *data = new QMimeData;
-    data->setText(CommandLine::copied(textCursor().selection().toPlainText()));
-    return data;
 }

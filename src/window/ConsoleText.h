@@ -8,7 +8,8 @@
 #include <QTimer>
 
 // SoX's messages in the console, the lines kept of a run: shown as they
-// come, a flood of them in batches, and copied as SoX printed them.
+// come, a flood of them in batches, as SoX printed them; a path longer than
+// a line wraps anywhere, the rest at spaces.
 class ConsoleText : public QPlainTextEdit {
 public:
     explicit ConsoleText(QWidget *console);
@@ -29,12 +30,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     ConsoleLines m_lines;
-    // Whether the first line is the command, wrapped at its spaces.
-    bool m_commandShown = false;
     // Where the text shown has got to in m_lines.
     quint64 m_shownAppended = 0;
     quint64 m_shownAged = 0;

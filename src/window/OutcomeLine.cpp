@@ -5,8 +5,9 @@
 
 namespace {
 
-// A notification is what a screen reader speaks unasked when it shows; a
-// plain label only when it has the focus.
+// A notification is what a screen reader speaks unasked when it shows. The
+// line the focus lands on is a paragraph, not a label: a screen reader reads
+// a dialog's labels as the dialog comes, and would say the outcome twice.
 class OutcomeLineAccessible : public QAccessibleWidget {
 public:
     explicit OutcomeLineAccessible(OutcomeLine *line)
@@ -17,7 +18,7 @@ public:
     QAccessible::Role role() const override
     {
         return static_cast<OutcomeLine *>(widget())->announced() ? QAccessible::Notification
-                                                                 : QAccessible::StaticText;
+                                                                 : QAccessible::Paragraph;
     }
 };
 
@@ -39,23 +40,35 @@ OutcomeLine::OutcomeLine(QWidget *parent)
     }();
     Q_UNUSED(installed)
     setWordWrap(true);
-    // Read-only, yet it takes the focus, and a keyboard can select and copy it.
-    setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    // It takes the focus, for a screen reader to read it, but shows no caret
+    // after the sentence; a mouse can select and copy it.
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
     setFocusPolicy(Qt::StrongFocus);
     hide();
 }
 
 void OutcomeLine::showForFocus(const QString &sentence)
 {
-    // The role is settled before a screen reader first meets the line.
-    m_announced = false;
+    setAnnounced(false);
     present(sentence);
 }
 
 void OutcomeLine::announce(const QString &sentence)
 {
-    m_announced = true;
+    setAnnounced(true);
     present(sentence);
+}
+
+void OutcomeLine::setAnnounced(bool announced)
+{
+    // The role is settled before a screen reader meets the line. A screen
+    // reader keeps the role it first learnt of an object, so a line whose role
+    // changes since the run before is a new object to it.
+    if (announced != m_announced) {
+        if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(this))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    }
+    m_announced = announced;
 }
 
 void OutcomeLine::present(const QString &sentence)

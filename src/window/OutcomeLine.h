@@ -21,6 +21,7 @@ public:
     bool announced() const { return m_announced; }
 
 private:
+    void setAnnounced(bool announced);
     void present(const QString &sentence);
 
     bool m_announced = false;

@@ -114,8 +114,7 @@ public:
 bool Wavoria::PrepareStart()
 {
     // Qt would abort, advising a reinstallation.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (!TApplication::DisplayFound()) {
         static const char *const sentence =
             QT_TRANSLATE_NOOP("Wavoria", "Wavoria needs a graphical desktop: no display was found");
         QTranslator translator;

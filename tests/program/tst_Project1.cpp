@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -7,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -141,26 +143,44 @@ void TestProject1::closingTheWindowEndsWithExitCodeZero()
 void TestProject1::withoutDisplaySaysSoAndEnds_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("display"); // what names a display
     QTest::addColumn<QByteArray>("said");
-    QTest::newRow("English") << "en"
-                             << QByteArray("Wavoria needs a graphical desktop: no display "
-                                           "was found\n");
-    QTest::newRow("German") << "de"
-                            << QByteArray("Wavoria braucht eine grafische Arbeitsumgebung: es "
-                                          "wurde kein Bildschirm gefunden\n");
+    const QByteArray english("Wavoria needs a graphical desktop: no display was found\n");
+    QTest::newRow("none named") << "en" << QStringList() << english;
+    QTest::newRow("none named, in German")
+        << "de" << QStringList()
+        << QByteArray("Wavoria braucht eine grafische Arbeitsumgebung: es wurde kein Bildschirm "
+                      "gefunden\n");
+    QTest::newRow("an X display with no server") << "en" << QStringList{"DISPLAY=:178"} << english;
+    QTest::newRow("a remote X display with no server")
+        << "en" << QStringList{"DISPLAY=127.0.0.1:178"} << english;
+    QTest::newRow("a Wayland socket that is not there")
+        << "en" << QStringList{"WAYLAND_DISPLAY=nonexistent"} << english;
+    QTest::newRow("a Wayland socket by a path that is not there")
+        << "en" << QStringList{"WAYLAND_DISPLAY=/nonexistent/wayland-0"} << english;
+    QTest::newRow("both named, neither there")
+        << "en" << QStringList{"DISPLAY=:178.0", "WAYLAND_DISPLAY=wayland-178"} << english;
 }
 
-// With neither an X nor a Wayland display, nor a platform chosen, one line
-// says why, before Qt tries and aborts with advice to reinstall.
+// With no display that answers, nor a platform chosen, one line says why,
+// before Qt tries and aborts with advice to reinstall.
 void TestProject1::withoutDisplaySaysSoAndEnds()
 {
     QFETCH(QString, language);
+    QFETCH(QStringList, display);
     QFETCH(QByteArray, said);
+    QVERIFY2(!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X178")), "no X server :178");
+    // Where Qt would look for a compositor unnamed, there is none.
+    QTemporaryDir runtime;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL"})
         environment.remove(QString::fromLatin1(variable));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     environment.insert(QStringLiteral("LANGUAGE"), language);
+    for (const QString &setting : std::as_const(display))
+        environment.insert(setting.section(QLatin1Char('='), 0, 0),
+                           setting.section(QLatin1Char('='), 1));
     program.setProcessEnvironment(environment);
     program.start(m_binary, {});
     QVERIFY(program.waitForFinished(20000));

@@ -6,14 +6,18 @@
 
 #include <QAccessible>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTranslator>
 
 #include <utility>
@@ -91,6 +95,55 @@ private:
     QAccessible::UpdateHandler m_previous = nullptr;
 };
 
+// What a screen reader reads of a window as it comes, besides the window's
+// name and the focus: the labels that show in it, and their texts.
+QStringList labelsShown(QAccessibleInterface *object)
+{
+    QStringList texts;
+    if (object->role() == QAccessible::StaticText && !object->state().invisible)
+        texts << object->text(QAccessible::Name);
+    for (int i = 0; i < object->childCount(); ++i)
+        if (QAccessibleInterface *child = object->child(i))
+            texts << labelsShown(child);
+    return texts;
+}
+
+// How often each way of speaking names the outcome line, while it lives: the
+// focus landing on it, or an announcement (a notification that shows, or with
+// Qt 6.8 an announcement event). Events go on to the bridge as ever.
+class OutcomeSpy {
+public:
+    OutcomeSpy()
+    {
+        s_heard.clear();
+        s_previous = QAccessible::installUpdateHandler(&OutcomeSpy::collect);
+    }
+    ~OutcomeSpy() { QAccessible::installUpdateHandler(s_previous); }
+    const QStringList &heard() const { return s_heard; }
+
+private:
+    static void collect(QAccessibleEvent *event)
+    {
+        QAccessibleInterface *object = event->accessibleInterface();
+        const auto *line = object ? qobject_cast<OutcomeLine *>(object->object()) : nullptr;
+        if (line && event->type() == QAccessible::Focus)
+            s_heard << QStringLiteral("focus: ") + line->text();
+        if (line && event->type() == QAccessible::ObjectShow
+            && object->role() == QAccessible::Notification)
+            s_heard << QStringLiteral("notification: ") + line->text();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        if (event->type() == QAccessible::Announcement)
+            s_heard << QStringLiteral("announcement: ")
+                           + static_cast<QAccessibleAnnouncementEvent *>(event)->message();
+#endif
+        if (s_previous)
+            s_previous(event);
+    }
+
+    static inline QStringList s_heard;
+    static inline QAccessible::UpdateHandler s_previous = nullptr;
+};
+
 } // namespace
 
 // What a screen reader is told about the main window's controls.
@@ -126,6 +179,8 @@ private slots:
     void ratesTakeAllFourArrows();
     void outcomeIsAnnounced_data();
     void outcomeIsAnnounced();
+    void eachOutcomeIsHeardOnce_data();
+    void eachOutcomeIsHeardOnce();
     void longRunIsHeardFirst();
     void consoleCanBeRead();
 
@@ -729,12 +784,62 @@ void TestAccessibility::outcomeIsAnnounced()
         return;
     }
     QTRY_VERIFY(outcome->hasFocus());
-    QCOMPARE(line->role(), QAccessible::StaticText);
+    // Not a label, which a screen reader would read with the console as well.
+    QCOMPARE(line->role(), QAccessible::Paragraph);
     QCOMPARE(accessible(console)->focusChild(), line);
     // The pressed button is renamed only once the focus has left it.
     if (stop)
         QCOMPARE(buttonWhenRead, QStringLiteral("Stop"));
     QCOMPARE(button->text(), QStringLiteral("Close"));
+}
+
+void TestAccessibility::eachOutcomeIsHeardOnce_data()
+{
+    QTest::addColumn<QString>("commands"); // the stand-in sox's
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<QString>("said");
+    const QString real = QStringLiteral("exec \"$SOX\" \"$@\"");
+    QTest::newRow("a failure") << QStringLiteral("exit 3") << QStringLiteral("sine 440")
+                               << "SoX failed with exit status 3";
+    QTest::newRow("a warning") << real << QStringLiteral("square 440 gain 0") << "Converted, but";
+    QTest::newRow("a long success")
+        << QStringLiteral("sleep 1\n") + real << QStringLiteral("sine 440") << "Converted: ";
+    QTest::newRow("a long failure")
+        << QStringLiteral("sleep 1\nexit 3") << QStringLiteral("sine 440")
+        << "SoX failed with exit status 3";
+}
+
+// However a run ends, its outcome is heard once, whichever way it is spoken;
+// the windows' coming and going after it does not speak it again.
+void TestAccessibility::eachOutcomeIsHeardOnce()
+{
+    QFETCH(QString, commands);
+    QFETCH(QString, sound);
+    QFETCH(QString, said);
+    QTemporaryDir start;
+    TForm1 form;
+    if (!QAccessible::isActive())
+        QSKIP("Accessible events are sent only where a screen reader's bridge is on.");
+    QVERIFY(prepareRun(form, start, commands, sound));
+
+    const OutcomeSpy spy;
+    form.Button1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Converting(), 30000);
+    const QPointer<ConsoleWindow> console = form.Console();
+    QVERIFY(console);
+    auto *outcome = console->findChild<OutcomeLine *>();
+    QVERIFY(outcome);
+    QVERIFY2(outcome->text().startsWith(said), qPrintable(outcome->text()));
+    QTRY_VERIFY(!spy.heard().isEmpty());
+    // Whatever else comes of the ending comes within this time.
+    QTest::qWait(300);
+    form.activateWindow();
+    QTest::qWait(300);
+    const QStringList heard = spy.heard().filter(outcome->text());
+    QVERIFY2(heard.size() == 1, qPrintable(spy.heard().join(QLatin1Char('\n'))));
+    // Nor is it said again among the console's labels as the console comes.
+    const QStringList labels = labelsShown(accessible(console));
+    QVERIFY2(labels.filter(outcome->text()).isEmpty(), qPrintable(labels.join(QLatin1Char('\n'))));
 }
 
 // The first a screen reader says of a long run, once the console shows, is
@@ -769,6 +874,20 @@ void TestAccessibility::longRunIsHeardFirst()
     QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Converting ring.wav"));
     QVERIFY(heard->valueInterface());
     QTRY_COMPARE(heard->valueInterface()->currentValue().toInt(), 42);
+    // SoX's own line can be read, as the status bar, but is none of the
+    // labels a screen reader reads as the console comes.
+    QLabel *soxLine = nullptr;
+    QTRY_VERIFY([&] {
+        for (QLabel *label : console->findChildren<QLabel *>())
+            if (label->isVisible() && label->text().startsWith(QStringLiteral("In:42.00%")))
+                soxLine = label;
+        return soxLine != nullptr;
+    }());
+    QCOMPARE(accessible(soxLine)->role(), QAccessible::StatusBar);
+    QCOMPARE(accessible(soxLine)->text(QAccessible::Name), soxLine->text());
+    const QStringList labels = labelsShown(accessible(console));
+    QVERIFY2(labels.filter(QStringLiteral("In:42.00%")).isEmpty(),
+             qPrintable(labels.join(QLatin1Char('\n'))));
 
     // Return where there is no button to press stops nothing; Escape does.
     QTest::keyClick(progress, Qt::Key_Return);
@@ -817,6 +936,20 @@ void TestAccessibility::consoleCanBeRead()
     QVERIFY2(!line.trimmed().isEmpty() && text.contains(line.trimmed()), qPrintable(line));
     QTest::keyClicks(messages, QStringLiteral("typed"));
     QCOMPARE(messages->toPlainText(), text);
+
+    // What a screen reader reads and a braille line shows is what the console
+    // shows: no invisible characters, and the command, wrapped however narrow
+    // the console, one paragraph that names the program whole.
+    console->resize(260, console->height());
+    const QTextBlock command = messages->document()->firstBlock();
+    QTRY_VERIFY(command.layout()->lineCount() > 1);
+    QVERIFY(command.text().startsWith(
+        QStringLiteral("$ %1 ").arg(QDir(start.path()).filePath(QStringLiteral("sox")))));
+    const QString read = reading->text(0, reading->characterCount());
+    QCOMPARE(read, messages->toPlainText());
+    static const QRegularExpression invisible(
+        QStringLiteral("[\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}\\x{00AD}]"));
+    QVERIFY2(!read.contains(invisible), qPrintable(read));
 
     QTest::keyClick(messages, Qt::Key_Tab);
     QVERIFY(console->findChild<OutcomeLine *>()->hasFocus());

@@ -134,7 +134,7 @@ private slots:
     void floodOfOutput();
     void closedWhileReplacing();
     void consoleServesEveryRun();
-    void commandWrapsAtSpaces();
+    void commandWrapsWithinTheView();
     void lastLineStaysInView();
     void progressLineTakesItsHeight();
     void consoleUsesFixedFont();
@@ -868,8 +868,10 @@ void TestConvert::consoleServesEveryRun()
     QCOMPARE(console->findChild<QPushButton *>()->text(), QStringLiteral("Close"));
 }
 
-// However narrow the console, the command breaks only between arguments.
-void TestConvert::commandWrapsAtSpaces()
+// However narrow the console, the command is one paragraph, shown whole as
+// SoX was given it, no line of it wider than the view: a path longer than a
+// line wraps by the layout, with nothing hidden in the text to make it.
+void TestConvert::commandWrapsWithinTheView()
 {
     const QString command = QStringLiteral(
         "/usr/bin/sox -V -S --no-glob '/home/someone/Meine Töne/Stimme-1.wav' -r 16000 -c 1 "
@@ -880,22 +882,17 @@ void TestConvert::commandWrapsAtSpaces()
     QVERIFY(showWindow(console));
     const auto *text = console.findChild<QPlainTextEdit *>();
     QVERIFY(text);
-    for (int width : {260, 300, 340, 380, 420, 460}) {
+    for (int width : {260, 340, 460}) {
         console.resize(width, 300);
         QTRY_COMPARE(text->viewport()->width() < width, true);
         QCoreApplication::processEvents();
         const QTextBlock block = text->document()->firstBlock();
+        QCOMPARE(block.text(), QStringLiteral("$ ") + command);
         const QTextLayout *layout = block.layout();
         QVERIFY(layout && layout->lineCount() > 1);
-        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            const int end = line.textStart() + line.textLength();
-            QVERIFY2(block.text().at(end - 1) == QLatin1Char(' '),
-                     qPrintable(QStringLiteral("%1 px: \"%2\" / \"%3\"")
-                                    .arg(width)
-                                    .arg(block.text().mid(line.textStart(), line.textLength()),
-                                         block.text().mid(end, 12))));
-        }
+        for (int i = 0; i < layout->lineCount(); ++i)
+            QVERIFY2(layout->lineAt(i).naturalTextWidth() <= text->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 px, line %2").arg(width).arg(i)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <functional>
 #include <optional>
@@ -124,6 +126,8 @@ private slots:
     void fileDialogs_data();
     void fileDialogs();
     void fileDialogsLiveWhileOpen();
+    void fileDialogsShowTheirColumnsWhole_data();
+    void fileDialogsShowTheirColumnsWhole();
     void labelsOpenTheirDialogs_data();
     void labelsOpenTheirDialogs();
     void pathFieldsRefuseEditing_data();
@@ -463,6 +467,52 @@ void TestUnit1::fileDialogsLiveWhileOpen()
     QCOMPARE(opening.view, QFileDialog::Detail);
     QCOMPARE(opening.filter, all);
     QVERIFY(nothingWatches());
+}
+
+void TestUnit1::fileDialogsShowTheirColumnsWhole_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::newRow("Input") << "Label2";
+    QTest::newRow("Output") << "Label3";
+}
+
+// A file's size, type and date show whole in the dialog's detail view, not
+// cut to "403…MiB" at the width Qt gives them.
+void TestUnit1::fileDialogsShowTheirColumnsWhole()
+{
+    QFETCH(QString, label);
+    QTemporaryDir folder;
+    // As large as long sounds are; sparse, it takes no room.
+    QFile sound(QDir(folder.path()).filePath(QStringLiteral("voice-message.wav")));
+    QVERIFY(sound.open(QIODevice::WriteOnly) && sound.resize(qint64(403) << 20));
+    sound.close();
+    TForm1 form;
+    QVERIFY(showWindow(form));
+    QStringList cut = {QStringLiteral("never looked")};
+    const auto answer = whenModal<QFileDialog>([&](QFileDialog *dialog) {
+        // A desktop's larger font, as many set.
+        QFont larger = dialog->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.4);
+        dialog->setFont(larger);
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->setDirectory(folder.path());
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        const auto columnsCut = [view] {
+            QStringList cut;
+            if (!view || !view->model() || view->model()->rowCount(view->rootIndex()) == 0)
+                return QStringList{QStringLiteral("no entries")};
+            for (int column = 1; column < view->header()->count(); ++column)
+                if (view->header()->sectionSize(column)
+                    < static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column))
+                    cut << view->model()->headerData(column, Qt::Horizontal).toString();
+            return cut;
+        };
+        cut = QTest::qWaitFor([&] { return columnsCut().isEmpty(); }, 5000) ? QStringList()
+                                                                            : columnsCut();
+        dialog->reject();
+    });
+    QTest::mouseClick(form.findChild<QWidget *>(label), Qt::LeftButton);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
 }
 
 void TestUnit1::labelsOpenTheirDialogs_data()
