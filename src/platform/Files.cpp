@@ -80,7 +80,9 @@ quint64 driveIdentity(int fd)
 
 qint64 inodeGeneration(int fd)
 {
-    int generation = 0;
+    // The request is declared to give a long, and a FUSE drive copies out
+    // that many bytes, where ext4 writes an int into its first four.
+    long generation = 0;
     if (::ioctl(fd, FS_IOC_GETVERSION, &generation) != 0)
         return -1;
     return quint32(generation);
