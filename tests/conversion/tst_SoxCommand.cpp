@@ -47,6 +47,14 @@ void TestSoxCommand::inputTypeFromTheName_data()
     QTest::newRow("raw samples") << "/music/ring.s16" << noise << "s16";
     QTest::newRow("AIFF named .w64") << "/music/ring.w64" << aiff << QString();
     QTest::newRow("RIFF WAVE named .raw") << "/music/ring.raw" << riff << QString();
+    QTest::newRow("FLAC named .raw")
+        << "/music/ring.raw" << QByteArray("fLaC\0\0\0\x22", 8) << QString();
+    QTest::newRow("Maxis XA named .raw")
+        << "/music/ring.raw" << QByteArray("XAJ\0\x40\x1f\0\0", 8) << QString();
+    QTest::newRow("IRCAM, little-endian, named .raw")
+        << "/music/ring.raw" << QByteArray("\x64\xa3\x01\0", 4) << QString();
+    QTest::newRow("IRCAM, big-endian, named .raw")
+        << "/music/ring.raw" << QByteArray("\0\x01\xa3\x64", 4) << QString();
     QTest::newRow("a .wav name") << "/music/ring.wav" << noise << QString();
     QTest::newRow("no type SoX knows") << "/music/ring.xyz" << noise << QString();
     // -t would make SoX record from the sound card.
@@ -61,6 +69,16 @@ void TestSoxCommand::inputTypeFromTheName()
     QFETCH(QByteArray, start);
     QFETCH(QString, type);
     QCOMPARE(SoxCommand::inputType(name, start), type);
+    // Where SoX on the machine tells the type by these bytes, whatever the
+    // name, it is told none.
+    QTemporaryDir scratch;
+    const QString probe = QDir(scratch.path()).filePath(QStringLiteral("probe.xyz"));
+    QVERIFY(writeFile(probe, start));
+    QProcess sox;
+    sox.start(installedSox(), {QStringLiteral("-V3"), probe, QStringLiteral("-n")});
+    QVERIFY(sox.waitForFinished());
+    if (sox.readAllStandardError().contains("detected file format type"))
+        QCOMPARE(type, QString());
     // The command the console shows tells SoX so, before the input.
     const QStringList arguments =
         SoxCommand::arguments(QStringLiteral("/proc/self/fd/5"), QStringLiteral("/proc/self/fd/6"),
@@ -88,8 +106,12 @@ void TestSoxCommand::soxFoundWhereItIs()
     const QString secondSox = QDir(second).filePath(QStringLiteral("sox"));
 
     QCOMPARE(SoxCommand::findSox(start), firstSox);
+    // A sox there that cannot be run is passed over.
+    const QString startSox = QDir(start).filePath(QStringLiteral("sox"));
+    QVERIFY(writeFile(startSox, "#!/bin/sh\n", QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(SoxCommand::findSox(start), firstSox);
     QVERIFY(placeSox(start, QStringLiteral("exit 0")));
-    QCOMPARE(SoxCommand::findSox(start), QDir(start).filePath(QStringLiteral("sox")));
+    QCOMPARE(SoxCommand::findSox(start), startSox);
     QCOMPARE(SoxCommand::findSox(QString()), firstSox);
     QVERIFY(QFile::remove(firstSox));
     QCOMPARE(SoxCommand::findSox(QString()), secondSox);

@@ -79,6 +79,7 @@ private:
     QString m_input;
     QString m_valid;
     QString m_long;
+    QString m_oneSample;
     QString m_pipe;
     QString m_socket;
 };
@@ -96,6 +97,11 @@ void TestSoxConversion::initTestCase()
     QVERIFY(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                  QStringLiteral("-c"), QStringLiteral("2"), m_long, QStringLiteral("synth"),
                  QStringLiteral("180"), QStringLiteral("sine"), QStringLiteral("440")}));
+    // One sample at 44.1 kHz makes none at 16 kHz.
+    m_oneSample = m_dir.filePath(QStringLiteral("one-sample.wav"));
+    QVERIFY(sox({QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-n"),
+                 QStringLiteral("-b"), QStringLiteral("16"), m_oneSample, QStringLiteral("synth"),
+                 QStringLiteral("1s"), QStringLiteral("sine"), QStringLiteral("440")}));
     m_valid = m_dir.filePath(QStringLiteral("valid.wav"));
     QCOMPARE(convert({{}, m_input, m_valid, 16000}).outcome, Outcome::Converted);
 
@@ -315,6 +321,10 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
         << "target.wav" << false << Outcome::BadOutput
         << "holds 32,004 samples where 32,000 were worked out from the input, so the result could "
            "not be checked";
+    QTest::newRow("SoX reports success but writes samples where the input makes none")
+        << SoxKind::StandIn << QByteArray("exec \"$SOX\" \"$@\" pad 0 10s") << m_oneSample
+        << "target.wav" << false << Outcome::BadOutput
+        << "samples where 0 were worked out from the input, so the result could not be checked";
     // The IMA ADPCM tag on samples of 3 bits, which the phone cannot play.
     QTest::newRow("SoX reports success but writes IMA ADPCM of 3 bits")
         << SoxKind::StandIn

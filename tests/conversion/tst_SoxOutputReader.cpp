@@ -141,6 +141,16 @@ void TestSoxOutputReader::read_data()
                + QStringList{"Input File     : 'x WARN rate: rate clipped 99 samples'"}
         << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false
         << QString();
+    // As SoX shows a FLAC input's comment, which is the user's and may read
+    // like the line SoX says its name in.
+    QTest::newRow("a comment that reads like the line SoX says its name in")
+        << QList<QByteArray>{"/usr/bin/sox:      SoX v14.4.2\n"
+                             "Comment        : 'Comment=ring:  SoX v2'\n"
+                             "/usr/bin/sox WARN wav: Premature EOF on .wav input file\n"}
+        << QStringList{"/usr/bin/sox:      SoX v14.4.2", "Comment        : 'Comment=ring:  SoX v2'",
+                       "/usr/bin/sox WARN wav: Premature EOF on .wav input file"}
+        << QStringList{"/usr/bin/sox WARN wav: Premature EOF on .wav input file"} << QList<int>{}
+        << quint64(0) << false << false << quint64(0) << true << QString();
     QTest::newRow("stopped by a signal")
         << QList<
                QByteArray>{"\rIn:26.2% 00:05:14.49 [00:14:45.51] Out:2.52M [-=====|=====-] Hd:3.0 "

@@ -316,6 +316,11 @@ void TestSoxReading::asBareSoxReadsIt_data()
     QTest::newRow("two differing format chunks")
         << patched(twoFormats, 4, quint32(twoFormats.size() - 8)) << "ring.wav" << plain
         << "Converted: target.wav" << QString();
+    // No length at the rate can be worked out from a rate of 0; SoX refuses it.
+    QTest::newRow("a rate of 0")
+        << patched(wav, format + 8 + 4, 0) << "ring.wav" << plain << QString()
+        << "SoX could not convert %1; no file was written. SoX said: \u201cbad input format for "
+           "file `%1':";
     // 20 valid bits in 24: SoX 14.4.2 refuses them, SoX_ng converts them.
     QByteArray padded = "RIFF....WAVEfmt "
                         + QByteArray::fromHex("28000000"
