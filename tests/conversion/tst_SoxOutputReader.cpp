@@ -71,6 +71,14 @@ void TestSoxOutputReader::read_data()
         << QStringList{"In: 5% of the file", "In:x% Clip:0", "In:% Clip:0", "In:5 Clip:0"}
         << QStringList{} << QList<int>{7} << quint64(0) << false << false << quint64(0) << false
         << QString("In:\t7.5%\tClip:0");
+    // A bar that is given more than its whole ignores the value and stays
+    // where it was.
+    QTest::newRow("a percentage beyond the whole")
+        << QList<QByteArray>{"\rIn:250.00% 00:00:16.00 [00:00:00.00] Out:128k [======|======]    "
+                             "    Clip:0    \n"}
+        << QStringList{} << QStringList{} << QList<int>{100} << quint64(0) << false << false
+        << quint64(0) << false
+        << QString("In:250.00% 00:00:16.00 [00:00:00.00] Out:128k [======|======]        Clip:0");
     // As SoX prints it when started by its full path, and as a stand-in that
     // prints what it pleases before it starts SoX.
     QTest::newRow("messages after the program's full path")
