@@ -122,7 +122,7 @@ QWidget *ConsoleProgress::lineArea() const
     return m_lineArea;
 }
 
-void ConsoleProgress::begin(const QString &name)
+void ConsoleProgress::startRun(const QString &name)
 {
     m_painted.invalidate();
     m_percent = 0;

@@ -23,7 +23,7 @@ public:
 
     // A run has begun: the bar is back at nothing and in view, and a screen
     // reader calls it by the name.
-    void begin(const QString &name);
+    void startRun(const QString &name);
     void set(int percent, const QString &line);
     // Paints the latest progress now, not waiting for its turn.
     void paint();

@@ -32,7 +32,7 @@ ConsoleText::ConsoleText(QWidget *console)
     });
 }
 
-void ConsoleText::begin(const QString &commandLine, const QString &note)
+void ConsoleText::startRun(const QString &commandLine, const QString &note)
 {
     m_lines = {};
     clear();

@@ -17,7 +17,7 @@ public:
     // A run has begun: the lines before go, and the command, if there is one,
     // and the note after it head the new ones. They show with the next line,
     // or as the console shows.
-    void begin(const QString &commandLine, const QString &note);
+    void startRun(const QString &commandLine, const QString &note);
     // A warning must stay.
     void addLines(const SoxOutputReader::Lines &lines);
     // Brings the text shown up to date with the lines kept.

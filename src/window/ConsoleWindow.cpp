@@ -94,16 +94,16 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     });
 }
 
-void ConsoleWindow::begin(const QString &commandLine, const QString &target)
+void ConsoleWindow::showRun(const QString &commandLine, const QString &target)
 {
     // Still open on the run before, it shows this one from the start.
     stopTimers();
     m_running = true;
     m_closeWhenStopped = false;
-    m_text->begin(commandLine, tr("Once it checks out, SoX's file becomes %1.").arg(target));
+    m_text->startRun(commandLine, tr("Once it checks out, SoX's file becomes %1.").arg(target));
     m_outcome->hide();
     // Said first as the console shows, before the percentage.
-    m_progress.begin(tr("Converting %1").arg(QFileInfo(target).fileName()));
+    m_progress.startRun(tr("Converting %1").arg(QFileInfo(target).fileName()));
     m_button->setText(tr("Stop"));
     m_showDelay.start();
 }
@@ -118,7 +118,7 @@ void ConsoleWindow::setProgress(int percent, const QString &line)
     m_progress.set(percent, line);
 }
 
-void ConsoleWindow::end(SoxConversion::Outcome outcome, const QString &sentence)
+void ConsoleWindow::showEnding(SoxConversion::Outcome outcome, const QString &sentence)
 {
     m_running = false;
     m_showDelay.stop();

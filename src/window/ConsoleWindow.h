@@ -25,7 +25,7 @@ public:
 
     // A run has begun: whatever the console showed goes. It shows itself if
     // the run lasts, the keyboard on the run's progress.
-    void begin(const QString &commandLine, const QString &target);
+    void showRun(const QString &commandLine, const QString &target);
     // A warning stays in view however much SoX prints, of the first thousand
     // warnings.
     void addLines(const SoxOutputReader::Lines &lines);
@@ -34,7 +34,7 @@ public:
     // a moment and goes by itself, the keyboard staying where it is (on the
     // sentence if the console had it); a failure, a warning or a stop stays,
     // the focus on the sentence.
-    void end(SoxConversion::Outcome outcome, const QString &sentence);
+    void showEnding(SoxConversion::Outcome outcome, const QString &sentence);
     // The user has moved on: a plain success's notice goes; whatever stays,
     // a run or what it came to, stays.
     void dismiss();

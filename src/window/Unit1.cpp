@@ -155,7 +155,7 @@ void TForm1::Button1Click()
     // Until SoX runs there are only the checks; the console waits for it.
     m_commandLine.clear();
     m_target.clear();
-    m_consoleBegun = false;
+    m_runShownInConsole = false;
     connect(m_conversion, &SoxConversion::started, this,
             [this](const QString &commandLine, const QString &target) {
                 m_commandLine = commandLine;
@@ -186,9 +186,9 @@ ConsoleWindow *TForm1::RunConsole()
                 m_conversion->stop();
         });
     }
-    if (!m_consoleBegun) {
-        m_consoleBegun = true;
-        m_console->begin(m_commandLine, m_target);
+    if (!m_runShownInConsole) {
+        m_runShownInConsole = true;
+        m_console->showRun(m_commandLine, m_target);
     }
     return m_console;
 }
@@ -203,7 +203,7 @@ void TForm1::ConversionFinished(const ConversionResult &result)
         m_focusBeforeRun->setFocus();
     // The window is live again, its focus back, before the console says how
     // the run ended.
-    RunConsole()->end(result.outcome, Ending::sentence(result));
+    RunConsole()->showEnding(result.outcome, Ending::sentence(result));
     if (result.outcome == SoxConversion::Outcome::Converted)
         qApp->installEventFilter(this);
 }

@@ -58,7 +58,8 @@ private:
     // What SoX was started with, for the console once SoX runs.
     QString m_commandLine;
     QString m_target;
-    bool m_consoleBegun = false;
+    // Whether the console shows this run yet.
+    bool m_runShownInConsole = false;
     QPointer<QWidget> m_focusBeforeRun;
 };
 

@@ -174,7 +174,7 @@ void TestConsoleWindow::commandWrapsWithinTheView()
         "-e ima-adpcm -t wav --no-glob /proc/self/fd/5");
     TForm1 form;
     ConsoleWindow console(&form);
-    console.begin(command, QStringLiteral("/home/someone/ring.wav"));
+    console.showRun(command, QStringLiteral("/home/someone/ring.wav"));
     QVERIFY(showWindow(console));
     const auto *text = console.findChild<QPlainTextEdit *>();
     QVERIFY(text);
@@ -198,7 +198,7 @@ void TestConsoleWindow::lastLineStaysInView()
 {
     TForm1 form;
     ConsoleWindow console(&form);
-    console.begin(QStringLiteral("/usr/bin/sox -V in.wav out.wav"), QStringLiteral("out.wav"));
+    console.showRun(QStringLiteral("/usr/bin/sox -V in.wav out.wav"), QStringLiteral("out.wav"));
     QVERIFY(showWindow(console));
     SoxOutputReader::Lines lines;
     for (int number = 1; number <= 60; ++number)
@@ -208,10 +208,11 @@ void TestConsoleWindow::lastLineStaysInView()
     const auto *text = console.findChild<QPlainTextEdit *>();
     QTRY_COMPARE(text->document()->lastBlock().text(), QStringLiteral("sox INFO: line 60"));
     QTRY_COMPARE(console.findChild<QProgressBar *>()->value(), 40);
-    console.end(SoxConversion::Outcome::Failed,
-                QStringLiteral("SoX failed with exit status 2; the existing file "
-                               "/home/someone/Klingeltöne/a rather long name for a ring tone.wav "
-                               "was kept, and this sentence wraps."));
+    console.showEnding(
+        SoxConversion::Outcome::Failed,
+        QStringLiteral("SoX failed with exit status 2; the existing file "
+                       "/home/someone/Klingeltöne/a rather long name for a ring tone.wav "
+                       "was kept, and this sentence wraps."));
     console.layout()->activate();
     QTextCursor end(text->document());
     end.movePosition(QTextCursor::End);
@@ -229,7 +230,7 @@ void TestConsoleWindow::progressLineTakesItsHeight()
 {
     TForm1 form;
     ConsoleWindow console(&form);
-    console.begin(QStringLiteral("/usr/bin/sox -V in.wav out.wav"), QStringLiteral("out.wav"));
+    console.showRun(QStringLiteral("/usr/bin/sox -V in.wav out.wav"), QStringLiteral("out.wav"));
     QVERIFY(showWindow(console));
     console.resize(360, 400);
     const QLabel *line = progressLineOf(console);
