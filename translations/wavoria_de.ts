@@ -5,6 +5,7 @@
     <name>ConsoleLines</name>
     <message numerus="yes">
         <source>[%n line(s) of SoX&apos;s output left out]</source>
+        <extracomment>A line of the console, in place of the lines of SoX&apos;s output it does not keep. %n is how many.</extracomment>
         <translation>
             <numerusform>[%n Zeile der Ausgabe von SoX ausgelassen]</numerusform>
             <numerusform>[%n Zeilen der Ausgabe von SoX ausgelassen]</numerusform>
@@ -31,10 +32,12 @@
     </message>
     <message>
         <source>Once it checks out, SoX&apos;s file becomes %1.</source>
+        <extracomment>The console&apos;s line under SoX&apos;s command. %1 is the output file&apos;s path, which the file SoX writes is given once it is checked.</extracomment>
         <translation>Sobald sie geprüft ist, wird SoX&apos; Datei zu %1.</translation>
     </message>
     <message>
         <source>Converting %1</source>
+        <extracomment>The progress bar&apos;s name, for a screen reader. %1 is the output file&apos;s name.</extracomment>
         <translation>%1 wird umgewandelt</translation>
     </message>
 </context>
@@ -447,10 +450,12 @@
     <name>TForm1</name>
     <message>
         <source>%1: empty</source>
+        <extracomment>Told to a screen reader when a path field is emptied. %1 is the field&apos;s label (&quot;Input&quot;, &quot;Output&quot;).</extracomment>
         <translation>%1: leer</translation>
     </message>
     <message>
         <source>%1: %2</source>
+        <extracomment>Told to a screen reader when a file is chosen. %1 is the field&apos;s label (&quot;Input&quot;, &quot;Output&quot;), %2 the file&apos;s path.</extracomment>
         <translation>%1: %2</translation>
     </message>
 </context>

@@ -5,6 +5,7 @@
     <name>ConsoleLines</name>
     <message numerus="yes">
         <source>[%n line(s) of SoX&apos;s output left out]</source>
+        <extracomment>A line of the console, in place of the lines of SoX&apos;s output it does not keep. %n is how many.</extracomment>
         <translation>
             <numerusform>[%n line of SoX&apos;s output left out]</numerusform>
             <numerusform>[%n lines of SoX&apos;s output left out]</numerusform>

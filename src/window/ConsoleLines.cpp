@@ -30,6 +30,8 @@ QStringList ConsoleLines::kept() const
 {
     QStringList lines = m_first;
     if (m_leftOut > 0)
+        //: A line of the console, in place of the lines of SoX's output it
+        //: does not keep. %n is how many.
         lines << tr("[%n line(s) of SoX's output left out]", nullptr,
                     int(qMin<quint64>(m_leftOut, INT_MAX)));
     lines << m_staying;

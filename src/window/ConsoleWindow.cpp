@@ -100,9 +100,13 @@ void ConsoleWindow::showRun(const QString &commandLine, const QString &target)
     stopTimers();
     m_running = true;
     m_closeWhenStopped = false;
+    //: The console's line under SoX's command. %1 is the output file's path,
+    //: which the file SoX writes is given once it is checked.
     m_text->startRun(commandLine, tr("Once it checks out, SoX's file becomes %1.").arg(target));
     m_outcome->hide();
     // Said first as the console shows, before the percentage.
+    //: The progress bar's name, for a screen reader. %1 is the output file's
+    //: name.
     m_progress.startRun(tr("Converting %1").arg(QFileInfo(target).fileName()));
     m_button->setText(tr("Stop"));
     m_showDelay.start();

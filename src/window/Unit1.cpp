@@ -99,8 +99,12 @@ void TForm1::AnnounceField(const TEdit *field)
     // The field may not have the focus, and its new text is read only with it.
     const QString caption = field == Edit1 ? Label2->text() : Label3->text();
     if (field->text().isEmpty())
+        //: Told to a screen reader when a path field is emptied. %1 is the
+        //: field's label ("Input", "Output").
         Announce(tr("%1: empty").arg(caption));
     else
+        //: Told to a screen reader when a file is chosen. %1 is the field's
+        //: label ("Input", "Output"), %2 the file's path.
         Announce(tr("%1: %2").arg(caption, field->text()));
 }
 
