@@ -80,6 +80,27 @@ inline bool createIn(TForm &form, const QString &start)
     return QTest::qWaitForWindowActive(&window);
 }
 
+// A path in each of a form's fields, for tests that show a dialog or box
+// closed unanswered leaves both as they were.
+struct ChosenPaths {
+    const QString input = QStringLiteral("/music/song.wav");
+    const QString output = QStringLiteral("/phone/ring.wav");
+
+    template <class Form>
+    void fill(Form &form) const
+    {
+        form.Edit1->setText(input);
+        form.Edit2->setText(output);
+    }
+
+    template <class Form>
+    void checkKeptIn(const Form &form) const
+    {
+        QCOMPARE(form.Edit1->text(), input);
+        QCOMPARE(form.Edit2->text(), output);
+    }
+};
+
 // The form's warning when the output would be the input.
 inline const QString SameFileWarning =
     QStringLiteral("\"Input\" Datei kann nicht überschrieben werden\n"

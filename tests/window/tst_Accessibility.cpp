@@ -641,11 +641,9 @@ void TestAccessibility::actionsDoWhatClicksDo()
     QFETCH(QString, name);
     QFETCH(QString, opens);
     QFETCH(QStringList, keys);
-    const QString input = QStringLiteral("/music/song.wav");
-    const QString output = QStringLiteral("/phone/ring.wav");
+    const ChosenPaths paths;
     TForm1 form;
-    form.Edit1->setText(input);
-    form.Edit2->setText(output);
+    paths.fill(form);
     QVERIFY(showWindow(form));
     QWidget *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
@@ -662,8 +660,7 @@ void TestAccessibility::actionsDoWhatClicksDo()
     const auto watch = closeNextDialog();
     actions->doAction(press);
     QTRY_COMPARE(*watch.opened, opens);
-    QCOMPARE(form.Edit1->text(), input);
-    QCOMPARE(form.Edit2->text(), output);
+    paths.checkKeptIn(form);
 }
 
 void TestAccessibility::disabledControlsOfferNoAction()

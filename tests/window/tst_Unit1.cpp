@@ -681,11 +681,9 @@ void TestUnit1::keysOpenDialogs()
     QFETCH(QString, focus);
     QFETCH(QKeySequence, keys);
     QFETCH(QString, opens);
-    const QString input = QStringLiteral("/music/song.wav");
-    const QString output = QStringLiteral("/phone/ring.wav");
+    const ChosenPaths paths;
     TForm1 form;
-    form.Edit1->setText(input);
-    form.Edit2->setText(output);
+    paths.fill(form);
     QVERIFY(showActiveWindow(form));
     QWidget *target = focus.isEmpty() ? form.Button1 : form.findChild<QWidget *>(focus);
     QVERIFY(target);
@@ -695,8 +693,7 @@ void TestUnit1::keysOpenDialogs()
     const auto watch = closeNextDialog();
     QTest::keySequence(target, keys);
     QCOMPARE(*watch.opened, opens);
-    QCOMPARE(form.Edit1->text(), input);
-    QCOMPARE(form.Edit2->text(), output);
+    paths.checkKeptIn(form);
 }
 
 // A shortcut belongs to its control: while the control takes no input, nor
