@@ -6,6 +6,7 @@
 #include "vcl/TApplication.h"
 #include "vcl/TForm.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -64,6 +65,16 @@ inline bool createIn(TForm &form, const QString &start)
     return QDir::setCurrent(before);
 }
 
+// What a screen reader is given of an object; the test ends at once where
+// there is nothing.
+inline QAccessibleInterface *accessible(QObject *object)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);
+    if (!interface)
+        qFatal("%s has no accessible interface", qPrintable(object->objectName()));
+    return interface;
+}
+
 // Shows a window and waits until it is on the screen, as a user first sees
 // it; false when it never gets there.
 [[nodiscard]] inline bool showWindow(QWidget &window)
@@ -86,15 +97,13 @@ struct ChosenPaths {
     const QString input = QStringLiteral("/music/song.wav");
     const QString output = QStringLiteral("/phone/ring.wav");
 
-    template <class Form>
-    void fill(Form &form) const
+    template <class Form> void fill(Form &form) const
     {
         form.Edit1->setText(input);
         form.Edit2->setText(output);
     }
 
-    template <class Form>
-    void checkKeptIn(const Form &form) const
+    template <class Form> void checkKeptIn(const Form &form) const
     {
         QCOMPARE(form.Edit1->text(), input);
         QCOMPARE(form.Edit2->text(), output);
