@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStandardPaths>
@@ -206,6 +207,47 @@ inline OpenedWatch closeNextDialog()
         else
             *opened = dialog->windowTitle() + QStringLiteral(" box");
         dialog->reject();
+    });
+    return watch;
+}
+
+// What a file dialog showed when it opened.
+struct Offered {
+    QFileDialog *dialog = nullptr;
+    QString folder;
+    QString path; // the folder and the name in the name field
+    QString title;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QStringList filters;
+    QString suffix;
+};
+
+// Answers the next file dialog while it is kept by typing a name into it, or
+// cancels it when the name is empty; tells what the dialog offered at first.
+struct DialogWatch {
+    std::shared_ptr<Offered> offered = std::make_shared<Offered>();
+    std::unique_ptr<QTimer> poll;
+    Offered *operator->() const { return offered.get(); }
+};
+
+inline DialogWatch answerFileDialog(const QString &typed)
+{
+    DialogWatch watch;
+    watch.poll = whenModal<QFileDialog>([typed, offered = watch.offered](QFileDialog *dialog) {
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        *offered = {dialog,
+                    dialog->directory().path(),
+                    dialog->directory().filePath(name->text()),
+                    dialog->windowTitle(),
+                    dialog->acceptMode(),
+                    dialog->nameFilters(),
+                    dialog->defaultSuffix()};
+        if (typed.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        name->setText(typed);
+        QTest::keyClick(name, Qt::Key_Return);
     });
     return watch;
 }
