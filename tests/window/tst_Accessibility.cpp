@@ -92,7 +92,7 @@ private slots:
     void ratesTakeAllFourArrows();
 
 private:
-    QTemporaryDir m_elsewhere;
+    QTemporaryDir m_notAStartDirectory;
 };
 
 namespace {
@@ -116,7 +116,7 @@ QString lookUp(QAccessibleTextInterface *text, TestAccessibility::Lookup lookup,
 void TestAccessibility::init()
 {
     // A Convert leaves its start directory current, which goes with its test.
-    QVERIFY(QDir::setCurrent(m_elsewhere.path()));
+    QVERIFY(QDir::setCurrent(m_notAStartDirectory.path()));
 }
 
 void TestAccessibility::controlsAreNamed_data()
@@ -445,8 +445,8 @@ void TestAccessibility::chosenPathIsAnnounced_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("said"); // empty: nothing
-    const QString chosen = m_elsewhere.filePath(QStringLiteral("ring.wav"));
-    const QString input = m_elsewhere.filePath(QStringLiteral("voice.wav"));
+    const QString chosen = m_notAStartDirectory.filePath(QStringLiteral("ring.wav"));
+    const QString input = m_notAStartDirectory.filePath(QStringLiteral("voice.wav"));
     QTest::newRow("an input chosen") << "Open dialog"
                                      << "Input: " + input;
     QTest::newRow("an output chosen") << "Save dialog"
@@ -465,8 +465,8 @@ void TestAccessibility::chosenPathIsAnnounced()
 {
     QFETCH(QString, how);
     QFETCH(QString, said);
-    const QString input = m_elsewhere.filePath(QStringLiteral("voice.wav"));
-    const QString chosen = m_elsewhere.filePath(QStringLiteral("ring.wav"));
+    const QString input = m_notAStartDirectory.filePath(QStringLiteral("voice.wav"));
+    const QString chosen = m_notAStartDirectory.filePath(QStringLiteral("ring.wav"));
     QVERIFY(writeFile(input, "RIFF"));
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs Qt's bridge to screen readers, which runs on X");

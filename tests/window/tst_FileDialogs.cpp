@@ -52,7 +52,7 @@ private slots:
     void dialogsGiveTheKeyboardBack();
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_filesFolder;
 };
 
 void TestFileDialogs::fileDialogs_data()
@@ -60,21 +60,21 @@ void TestFileDialogs::fileDialogs_data()
     QTest::addColumn<bool>("output"); // the Output field, else the Input field
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    const QString existing = m_dir.filePath(QStringLiteral("existing.wav"));
+    const QString existing = m_filesFolder.filePath(QStringLiteral("existing.wav"));
     QVERIFY(writeFile(existing, "RIFF"));
     const QString earlier = QStringLiteral("/earlier/choice.wav");
 
     QTest::newRow("input: an existing file") << false << existing << existing;
     QTest::newRow("input: a file that does not exist")
-        << false << m_dir.filePath(QStringLiteral("missing.wav"))
-        << m_dir.filePath(QStringLiteral("missing.wav"));
+        << false << m_filesFolder.filePath(QStringLiteral("missing.wav"))
+        << m_filesFolder.filePath(QStringLiteral("missing.wav"));
     QTest::newRow("input: cancelled") << false << QString() << earlier;
     QTest::newRow("output: a name without extension gets .wav")
-        << true << m_dir.filePath(QStringLiteral("ring"))
-        << m_dir.filePath(QStringLiteral("ring.wav"));
+        << true << m_filesFolder.filePath(QStringLiteral("ring"))
+        << m_filesFolder.filePath(QStringLiteral("ring.wav"));
     QTest::newRow("output: a name with its extension")
-        << true << m_dir.filePath(QStringLiteral("ring.wav"))
-        << m_dir.filePath(QStringLiteral("ring.wav"));
+        << true << m_filesFolder.filePath(QStringLiteral("ring.wav"))
+        << m_filesFolder.filePath(QStringLiteral("ring.wav"));
     QTest::newRow("output: an existing file, without asking") << true << existing << existing;
     QTest::newRow("output: cancelled") << true << QString() << earlier;
 }
@@ -151,10 +151,10 @@ void TestFileDialogs::fileDialogsLiveWhileOpen()
     const QString wav = QStringLiteral("wav Files (*.wav)");
     const QString all = QStringLiteral("All Files (*)");
     form.OpenDialog1->setFilter(QStringLiteral("wav Files|*.wav|All Files|*"));
-    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("in")));
-    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("out")));
-    const QString in = m_dir.filePath(QStringLiteral("in"));
-    const QString out = m_dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir(m_filesFolder.path()).mkpath(QStringLiteral("in")));
+    QVERIFY(QDir(m_filesFolder.path()).mkpath(QStringLiteral("out")));
+    const QString in = m_filesFolder.filePath(QStringLiteral("in"));
+    const QString out = m_filesFolder.filePath(QStringLiteral("out"));
 
     // Moved to a folder, switched to a view and a filter, and cancelled, each
     // dialog opens again as it was left, whatever the other one did meanwhile.

@@ -70,7 +70,7 @@ private slots:
     void pathFieldHandlersDropEveryCharacter();
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_filesFolder;
 };
 
 void TestUnit1::formDescription_data()
@@ -240,7 +240,7 @@ void TestUnit1::focusAndTabOrder()
 void TestUnit1::startDirectory_data()
 {
     QTest::addColumn<QString>("directory");
-    QTest::newRow("a folder") << m_dir.path();
+    QTest::newRow("a folder") << m_filesFolder.path();
     QTest::newRow("the root") << QStringLiteral("/");
 }
 
@@ -255,7 +255,7 @@ void TestUnit1::startDirectory()
 void TestUnit1::deletedStartDirectoryShowsErrorBox()
 {
     const QString before = QDir::currentPath();
-    QString gone = m_dir.filePath(QStringLiteral("gone"));
+    QString gone = m_filesFolder.filePath(QStringLiteral("gone"));
     QVERIFY(QDir().mkpath(gone));
     QVERIFY(QDir::setCurrent(gone));
     QVERIFY(QDir().rmdir(gone));
@@ -350,8 +350,8 @@ void TestUnit1::pathFieldsRefuseEditing()
 void TestUnit1::sameFileGuard()
 {
     // The platform answers which paths name one file; here, that the window asks it.
-    const QString input = m_dir.filePath(QStringLiteral("voice.wav"));
-    const QString output = m_dir.filePath(QStringLiteral("symlink.wav"));
+    const QString input = m_filesFolder.filePath(QStringLiteral("voice.wav"));
+    const QString output = m_filesFolder.filePath(QStringLiteral("symlink.wav"));
     QVERIFY(writeFile(input, "RIFF"));
     QVERIFY(QFile::link(input, output));
 
@@ -372,7 +372,7 @@ void TestUnit1::sameFileGuard()
 
 void TestUnit1::inputChosenEqualToOutputRaisesNoWarning()
 {
-    const QString file = m_dir.filePath(QStringLiteral("both.wav"));
+    const QString file = m_filesFolder.filePath(QStringLiteral("both.wav"));
     TForm1 form;
     QVERIFY(showWindow(form));
     form.Edit2->setText(file);
