@@ -165,7 +165,7 @@ void ConsoleProgress::paint()
     m_bar->setUpdatesEnabled(true);
 }
 
-void ConsoleProgress::stop()
+void ConsoleProgress::cancelTimedPaint()
 {
     m_pause.stop();
 }

@@ -27,7 +27,8 @@ public:
     void set(int percent, const QString &line);
     // Paints the latest progress now, not waiting for its turn.
     void paint();
-    void stop();
+    // A value waiting for its turn then waits for SoX's next, or for paint().
+    void cancelTimedPaint();
 
 private:
     class LineArea;

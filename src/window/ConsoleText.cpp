@@ -57,7 +57,7 @@ void ConsoleText::addLines(const SoxOutputReader::Lines &lines)
         showLines();
 }
 
-void ConsoleText::stop()
+void ConsoleText::cancelTimedShow()
 {
     m_showPause.stop();
     m_linesWaiting = false;

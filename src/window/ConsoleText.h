@@ -24,7 +24,7 @@ public:
     void showLines();
     // Lines waiting for their turn then wait for the next line, or for the
     // console to show.
-    void stop();
+    void cancelTimedShow();
 
     const ConsoleLines &lines() const { return m_lines; }
 

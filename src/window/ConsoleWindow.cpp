@@ -126,7 +126,7 @@ void ConsoleWindow::showEnding(SoxConversion::Outcome outcome, const QString &se
 {
     m_running = false;
     m_showDelay.stop();
-    m_progress.stop();
+    m_progress.cancelTimedPaint();
     m_progress.paint();
     // Closed while SoX ran, the console goes once SoX has stopped; whatever
     // else the run came to, even after such a close, is seen.
@@ -192,8 +192,8 @@ void ConsoleWindow::abandon()
 void ConsoleWindow::stopTimers()
 {
     m_showDelay.stop();
-    m_text->stop();
-    m_progress.stop();
+    m_text->cancelTimedShow();
+    m_progress.cancelTimedPaint();
     m_successShown.stop();
 }
 
