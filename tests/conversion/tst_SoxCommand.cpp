@@ -45,6 +45,9 @@ void TestSoxCommand::inputTypeFromTheName_data()
         << "/music/ring.w64" << wave64 << "w64";
     QTest::newRow("an extension in capitals") << "/music/RING.W64" << wave64 << "w64";
     QTest::newRow("raw samples") << "/music/ring.s16" << noise << "s16";
+    QTest::newRow("raw samples with WAVE where a RIFF header has it")
+        << "/music/ring.s16" << QByteArray(8, '\x55') + "WAVE"
+        << "s16";
     QTest::newRow("AIFF named .w64") << "/music/ring.w64" << aiff << QString();
     QTest::newRow("RIFF WAVE named .raw") << "/music/ring.raw" << riff << QString();
     QTest::newRow("FLAC named .raw")

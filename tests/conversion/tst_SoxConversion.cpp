@@ -336,6 +336,14 @@ void TestSoxConversion::failuresLeaveEverythingAsItWas_data()
         << SoxKind::StandIn << QByteArray("for last; do :; done; echo text >\"$last\"")
         << "input.wav"
         << "target.wav" << false << Outcome::BadOutput << "is no WAV file";
+    // Sound the phone could play, in a container it cannot read.
+    QTest::newRow("SoX reports success but writes RIFX")
+        << SoxKind::StandIn
+        << QByteArray("\"$SOX\" \"$@\" || exit; for last; do :; done; rifx=$(mktemp)\n"
+                      "\"$SOX\" \"$last\" -B -t wav \"$rifx\" && cat \"$rifx\" >\"$last\"\n"
+                      "status=$?; rm -f \"$rifx\"; exit $status")
+        << "input.wav"
+        << "target.wav" << false << Outcome::BadOutput << "is no WAV file";
     QTest::newRow("SoX stopped from elsewhere, reporting success")
         << SoxKind::StandIn
         << QByteArray("for last; do :; done\n\"$SOX\" \"$@\" & pid=$!\n"

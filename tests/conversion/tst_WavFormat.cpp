@@ -262,6 +262,9 @@ void TestWavFormat::read_data()
     QTest::newRow("format chunk cut short")
         << riff(chunk("fmt ", le16(WavFormat::ImaAdpcm))) << Problem::FormatCutShort << false
         << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
+    QTest::newRow("format chunk cut off by the end of the file")
+        << riff(imaFormat().left(8 + 10)) << Problem::FormatCutShort << false << Length::Consistent
+        << quint64(0) << quint64(0) << quint64(0);
     QTest::newRow("fact chunk cut off by the end of the file")
         << riff(imaFormat()) + "fact" + le32(4) + "ab" << Problem::NoDataChunk << false
         << Length::Consistent << quint64(0) << quint64(0) << quint64(0);
