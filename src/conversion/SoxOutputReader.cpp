@@ -184,7 +184,8 @@ void SoxOutputReader::passOn()
         // Only the last value counts, and it is read only now.
         const QString line = decoded(m_progressLine);
         const double percent = QStringView(line).sliced(m_percentAt, m_percentSize).toDouble();
-        emit progress(qBound(0, int(percent), 100), line);
+        // Bounded before it is made whole: a figure past an int's range has no int.
+        emit progress(int(qBound(0.0, percent, 100.0)), line);
         m_progressLine.clear();
     }
 }

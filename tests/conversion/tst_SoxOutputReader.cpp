@@ -79,6 +79,14 @@ void TestSoxOutputReader::read_data()
         << QStringList{} << QStringList{} << QList<int>{100} << quint64(0) << false << false
         << quint64(0) << false
         << QString("In:250.00% 00:00:16.00 [00:00:00.00] Out:128k [======|======]        Clip:0");
+    QTest::newRow("a percentage beyond what an int holds")
+        << QList<QByteArray>{"\rIn:99999999999.00% 00:00:16.00 [00:00:00.00] Out:128k "
+                             "[======|======]    "
+                             "    Clip:0    \n"}
+        << QStringList{} << QStringList{} << QList<int>{100} << quint64(0) << false << false
+        << quint64(0) << false
+        << QString("In:99999999999.00% 00:00:16.00 [00:00:00.00] Out:128k [======|======]        "
+                   "Clip:0");
     // As SoX prints it when started by its full path, and as a stand-in that
     // prints what it pleases before it starts SoX.
     QTest::newRow("messages after the program's full path")
