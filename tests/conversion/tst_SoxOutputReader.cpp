@@ -167,6 +167,13 @@ void TestSoxOutputReader::read_data()
                        "/usr/bin/sox WARN wav: Premature EOF on .wav input file"}
         << QStringList{"/usr/bin/sox WARN wav: Premature EOF on .wav input file"} << QList<int>{}
         << quint64(0) << false << false << quint64(0) << true << QString();
+    QTest::newRow("a level with more letters after it")
+        << QList<QByteArray>{"/usr/bin/sox:      SoX v14.4.2\n"
+                             "/usr/bin/sox WARNING: x: a line of no level\n"}
+        << QStringList{"/usr/bin/sox:      SoX v14.4.2",
+                       "/usr/bin/sox WARNING: x: a line of no level"}
+        << QStringList{} << QList<int>{} << quint64(0) << false << false << quint64(0) << false
+        << QString();
     QTest::newRow("stopped by a signal")
         << QList<
                QByteArray>{"\rIn:26.2% 00:05:14.49 [00:14:45.51] Out:2.52M [-=====|=====-] Hd:3.0 "
