@@ -110,58 +110,89 @@ QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep)
 {
     QList<Leftover> left;
     DIR *entries = ::opendir(QFile::encodeName(parent).constData());
-    if (!entries)
+    if (!entries) {
+        if (sweep.judged)
+            sweep.judged();
         return left;
+    }
     const int parentFd = ::dirfd(entries);
+    const QByteArray prefix = QFile::encodeName(sweep.prefix);
+    const QByteArray own = QFile::encodeName(sweep.ownFolder);
+    const QByteArray recordName = QFile::encodeName(Recovery::RecordName);
+    bool removed = false;
+    const auto tell = [&](const Leftover &leftover) {
+        if (sweep.tell && !sweep.tell(leftover))
+            return false;
+        left.append(leftover);
+        return true;
+    };
+    // Judges one folder and removes it where it may go; false when it stays
+    // locked, by a run that may still be at work.
+    const auto sweepOne = [&](const char *name, const FileStatus &held) {
+        const Handle folder(
+            ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const FileStatus status = fileStatus(folder.get());
+        // A lock that can be taken belongs to no living process; a folder of
+        // another user, of other permissions, or holding anything else is not
+        // ours to remove.
+        if (!status.exists() || status.owner != userId() || status.mode != 0700)
+            return true;
+        if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
+            return false;
+        const Contents contents = contentsOf(folder.get(), sweep);
+        if (!contents.onlyOurs || contents.holdsInput)
+            return true;
+        if (contents.recovery) {
+            using Recovery::Verdict;
+            const Recovery::Judgement judged = Recovery::finish(folder.get(), held, sweep.input);
+            const QString kept = parent + QLatin1Char('/') + QFile::decodeName(name)
+                                 + QLatin1Char('/') + Recovery::ContentsName;
+            if (judged.verdict == Verdict::Changed)
+                tell({Leftover::Kind::Waits, judged.target, kept});
+            else if (judged.verdict == Verdict::Input)
+                tell({Leftover::Kind::Input, judged.target, kept});
+            // Removed unheard, it would never be told of: it waits for the next sweep.
+            else if (judged.verdict == Verdict::NeverBegan
+                     && !tell({Leftover::Kind::Removed, judged.target, {}}))
+                return true;
+            if (judged.verdict != Verdict::Done && judged.verdict != Verdict::NeverBegan)
+                return true;
+        }
+        removeFilesIn(folder.get());
+        if (::unlinkat(parentFd, name, AT_REMOVEDIR) == 0)
+            removed = true;
+        return true;
+    };
     // A folder's link count is two plus its subfolders where the file system
     // keeps it: with none but this run's own there is nothing to remove, and
     // a folder of thousands of files is not read through.
     if (fileStatus(parentFd).links == (sweep.ownFolder.isEmpty() ? 2 : 3)) {
         ::closedir(entries);
+        if (sweep.judged)
+            sweep.judged();
         return left;
     }
-    if (sweep.reading)
-        sweep.reading();
-    const QByteArray prefix = QFile::encodeName(sweep.prefix);
-    const QByteArray own = QFile::encodeName(sweep.ownFolder);
-    bool removed = false;
-    bool met = false;
+    // The folders with an interrupted rewrite first, as the run may be about
+    // to write over its file and tells what became of them; told by a look
+    // at each, so that thousands of others cost the run nothing.
+    std::set<QByteArray> judged;
     while (const dirent *entry = ::readdir(entries)) {
         if (!PrivateFolder::isFolderName(entry->d_name, prefix) || own == entry->d_name)
             continue;
-        if (!met && sweep.metOne)
-            sweep.metOne();
-        met = true;
-        const Handle folder(
-            ::openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const FileStatus status = fileStatus(folder.get());
-        // A lock that can be taken belongs to no living process; a folder of
-        // another user, of other permissions, or holding anything else is not
-        // ours to remove.
-        if (!status.exists() || status.owner != userId() || status.mode != 0700
-            || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        const Contents contents = contentsOf(folder.get(), sweep);
-        if (!contents.onlyOurs || contents.holdsInput)
-            continue;
-        if (contents.recovery) {
-            using Recovery::Verdict;
-            const Recovery::Judgement judged =
-                Recovery::finish(folder.get(), sweep.held, sweep.input);
-            const QString kept = parent + QLatin1Char('/') + QFile::decodeName(entry->d_name)
-                                 + QLatin1Char('/') + Recovery::ContentsName;
-            if (judged.verdict == Verdict::Changed)
-                left.append({Leftover::Kind::Waits, judged.target, kept});
-            else if (judged.verdict == Verdict::Input)
-                left.append({Leftover::Kind::Input, judged.target, kept});
-            else if (judged.verdict == Verdict::NeverBegan)
-                left.append({Leftover::Kind::Removed, judged.target, {}});
-            if (judged.verdict != Verdict::Done && judged.verdict != Verdict::NeverBegan)
-                continue;
-        }
-        removeFilesIn(folder.get());
-        if (::unlinkat(parentFd, entry->d_name, AT_REMOVEDIR) == 0)
-            removed = true;
+        struct stat record {};
+        const QByteArray name(entry->d_name);
+        if (::fstatat(parentFd, (name + '/' + recordName).constData(), &record, AT_SYMLINK_NOFOLLOW)
+                == 0
+            && sweepOne(entry->d_name, sweep.held))
+            judged.insert(name);
+    }
+    if (sweep.judged)
+        sweep.judged();
+    ::rewinddir(entries);
+    while (const dirent *entry = ::readdir(entries)) {
+        if (PrivateFolder::isFolderName(entry->d_name, prefix) && own != entry->d_name
+            && !judged.count(QByteArray(entry->d_name)))
+            sweepOne(entry->d_name, {});
     }
     if (removed)
         syncFile(parentFd);

@@ -133,6 +133,46 @@ const std::vector<TargetRow> &recoveryRows()
                  QCOMPARE(contents(s.secondLink), Before);
                  QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
              }},
+        // Locked by a run still at work as the sweep looks for rewrites, then
+        // judged once the run's outcome was told: what it found is told by
+        // the run after it.
+        {.name = "a hard-linked file, its rewrite killed at its first write, then found only "
+                 "after the next run told its outcome",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=copy_file_range", "inject=copy_file_range:signal=KILL"},
+         .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
+         .check =
+             [](const Scene &s) {
+                 const QString kept = keptFolder(s);
+                 QVERIFY(!kept.isEmpty());
+                 QProcess holder;
+                 holder.start(QStringLiteral("sh"),
+                              {"-c", "exec 9<\"$1\" && flock 9 && echo locked && exec sleep 60",
+                               "sh", kept});
+                 QVERIFY(holder.waitForReadyRead(10000));
+                 QString said;
+                 // Its lock taken a second time after the rewrites were judged.
+                 convertWithSweepHeld(s, kept, 2, s.original,
+                                      QDir(s.inFolder).filePath(QStringLiteral("other.wav")), &said,
+                                      [&] {
+                                          holder.kill();
+                                          holder.waitForFinished();
+                                      });
+                 QVERIFY2(said.startsWith(QLatin1String("Converted:"))
+                              && !said.contains(QLatin1String("earlier")),
+                          qPrintable(said));
+                 QVERIFY(QFileInfo::exists(kept));
+                 const Outcome next = nextRun(s, s.original);
+                 QVERIFY2(next.said.contains(QStringLiteral("into %1 was cut short before it "
+                                                            "changed the file")
+                                                 .arg(s.path)),
+                          qPrintable(next.said));
+                 QCOMPARE(contents(s.path), Before);
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+             }},
         // The result over the first of the old bytes: a cut mix, finished.
         {.name = "a hard-linked file, its rewrite killed at its cut to length, then the next run",
          .converted = false,
