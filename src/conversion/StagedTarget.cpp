@@ -236,8 +236,10 @@ bool StagedTarget::replaceTarget()
 {
     if (!folderStillThere())
         return false;
-    // What killed runs left, and an interrupted rewrite of this target first of all.
-    waitForSweep();
+    // An interrupted rewrite of the file written over is finished first; a
+    // new file has none, and the rest of the folder does not hold it back.
+    if (m_inPlace || m_targetExisted)
+        waitForSweep();
     QFile staged;
     if (!openStaged(staged))
         return false;
@@ -305,7 +307,8 @@ bool StagedTarget::fail(TargetFault::Kind kind, int error, const QString &place,
 void StagedTarget::discard()
 {
     // The sweep writes a file this run holds without its lock.
-    waitForSweep();
+    if (m_inPlace)
+        waitForSweep();
     m_staging.remove();
     m_claim.reset();
     m_writer.release();

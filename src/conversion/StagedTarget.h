@@ -74,11 +74,12 @@ private:
     // The private folders that killed runs left beside ours: once per folder
     // in a run of the program, and again after a rewrite was cut short here
     // or something was found too late to be told; before every rewrite in
-    // place. Begun on a pooled thread as SoX starts. The run waits only until
-    // the interrupted rewrites are judged, which a look at each folder finds:
-    // an earlier rewrite of the target must be finished before the target is
-    // written, and the sweep writes the file this run holds without its lock.
-    // The removal of the rest goes on by itself, beside the outcome.
+    // place. Begun on a pooled thread as SoX starts. A run that writes over a
+    // file waits only until the interrupted rewrites, which a look at each
+    // folder finds, are judged: an earlier rewrite of the target must be
+    // finished before the target is written, and the sweep writes the file
+    // this run holds without its lock. A run into a new file does not wait;
+    // the removal of the rest goes on by itself, beside the outcome.
     void startSweep();
     void waitForSweep();
     bool replaceByRename(QFile &staged);

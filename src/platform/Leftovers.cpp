@@ -165,8 +165,14 @@ QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep)
     };
     // A folder's link count is two plus its subfolders where the file system
     // keeps it: with none but this run's own there is nothing to remove, and
-    // a folder of thousands of files is not read through.
-    if (fileStatus(parentFd).links == (sweep.ownFolder.isEmpty() ? 2 : 3)) {
+    // a folder of thousands of files is not read through. The run's own may
+    // be gone meanwhile; looked for after the count, it was counted if found.
+    const quint64 links = fileStatus(parentFd).links;
+    struct stat ownStatus {};
+    const bool ownThere =
+        !own.isEmpty()
+        && ::fstatat(parentFd, own.constData(), &ownStatus, AT_SYMLINK_NOFOLLOW) == 0;
+    if (links == (ownThere ? 3 : 2)) {
         ::closedir(entries);
         if (sweep.judged)
             sweep.judged();
