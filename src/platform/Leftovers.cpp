@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace Platform {
 
@@ -180,26 +181,23 @@ QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep)
     }
     // The folders with an interrupted rewrite first, as the run may be about
     // to write over its file and tells what became of them; told by a look
-    // at each, so that thousands of others cost the run nothing.
-    std::set<QByteArray> judged;
+    // at each, so that thousands of others cost the run nothing. The folder
+    // is read through once.
+    std::vector<QByteArray> rest;
     while (const dirent *entry = ::readdir(entries)) {
         if (!PrivateFolder::isFolderName(entry->d_name, prefix) || own == entry->d_name)
             continue;
         struct stat record {};
         const QByteArray name(entry->d_name);
         if (::fstatat(parentFd, (name + '/' + recordName).constData(), &record, AT_SYMLINK_NOFOLLOW)
-                == 0
-            && sweepOne(entry->d_name, sweep.held))
-            judged.insert(name);
+                != 0
+            || !sweepOne(entry->d_name, sweep.held))
+            rest.push_back(name);
     }
     if (sweep.judged)
         sweep.judged();
-    ::rewinddir(entries);
-    while (const dirent *entry = ::readdir(entries)) {
-        if (PrivateFolder::isFolderName(entry->d_name, prefix) && own != entry->d_name
-            && !judged.count(QByteArray(entry->d_name)))
-            sweepOne(entry->d_name, {});
-    }
+    for (const QByteArray &name : rest)
+        sweepOne(name.constData(), {});
     if (removed)
         syncFile(parentFd);
     ::closedir(entries);
