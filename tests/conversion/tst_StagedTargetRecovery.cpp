@@ -239,16 +239,13 @@ const std::vector<TargetRow> &recoveryRows()
              [](const Scene &s) {
                  cutMixLeft(s);
                  const QByteArray earlier = keptResult(s);
-                 // Folders of other killed runs beside it, for a sweep that
-                 // outlasts SoX and must still end before the rewrite.
-                 for (int i = 0; i < 5000; ++i) {
-                     const QByteArray name = QFile::encodeName(
-                         QDir(s.inFolder)
-                             .filePath(
-                                 QStringLiteral(".wavoria-%1").arg(i, 6, 10, QLatin1Char('0'))));
-                     QCOMPARE(::mkdir(name.constData(), 0700), 0);
-                 }
-                 const Outcome next = run(s.helper, {QString(), s.minute, s.path, "8000"});
+                 // Its judging held past SoX's end, by a tracer, as it takes
+                 // the folder's lock: the rewrite must still wait for it.
+                 const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+                 const Outcome next = run(QStringLiteral("strace"),
+                                          {"-f", "-o", "/dev/null", "-P", keptFolder(s), "-e",
+                                           "trace=flock", "-e", "inject=flock:delay_enter=3s",
+                                           s.helper, QString(), s.minute, s.path, "8000"});
                  QCOMPARE(next.exitCode, 0);
                  QVERIFY2(!next.said.contains(QLatin1String("earlier")), qPrintable(next.said));
                  QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
