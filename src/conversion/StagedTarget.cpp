@@ -131,50 +131,78 @@ void StagedTarget::Sweeping::reach(Stage reached)
     changed.notify_all();
 }
 
+bool StagedTarget::Sweeping::tell(const Platform::Leftover &leftover)
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    if (told) {
+        untold = true;
+        return false;
+    }
+    leftovers.append(leftover);
+    return true;
+}
+
 void StagedTarget::startSweep()
 {
     using Stage = Sweeping::Stage;
     const auto job = std::make_shared<Sweeping>();
-    Platform::Sweep sweep{Prefix,
-                          StagedName,
-                          m_input,
-                          m_inPlace ? m_seen : Platform::FileStatus(),
-                          QFileInfo(m_staging.currentPath()).fileName(),
-                          [job] { job->reach(Stage::Reading); },
-                          [job] {
-                              job->reach(Stage::Met);
-                          }};
-    m_sweep = job;
-    QThreadPool::globalInstance()->start([job, parent = m_stagingParent, sweep = std::move(sweep),
-                                          inPlace = m_inPlace, claimed = m_claim.get()] {
-        // A rewrite left unfinished for this very file must be finished
-        // before this one, or a later sweep would finish it over this
-        // one's result.
-        QList<Platform::Leftover> left = inPlace ? Platform::removeAbandoned(parent, sweep)
-                                                 : Platform::removeAbandonedOnce(parent, sweep);
-        // What the target holds before it is rewritten, read while SoX runs.
+    const bool inPlace = m_inPlace;
+    const int claimed = m_claim.get();
+    // What the target holds before it is rewritten, read while SoX runs, once
+    // an earlier rewrite of it is finished.
+    const auto judged = [job, inPlace, claimed] {
         Platform::Recovery::OldContents old;
         if (inPlace)
             old = Platform::Recovery::hashPages(claimed);
         {
             const std::lock_guard<std::mutex> hold(job->lock);
-            job->leftovers = std::move(left);
             job->old = std::move(old);
         }
-        job->reach(Stage::Ended);
-    });
+        job->reach(Stage::Judged);
+    };
+    Platform::Sweep sweep{Prefix,
+                          StagedName,
+                          m_input,
+                          m_inPlace ? m_seen : Platform::FileStatus(),
+                          QFileInfo(m_staging.currentPath()).fileName(),
+                          [job](const Platform::Leftover &leftover) { return job->tell(leftover); },
+                          judged};
+    m_sweep = job;
+    // Qt's shared pool: not the replace's one thread, which waits for this,
+    // and one beside a long sweep for the next run's; the application waits
+    // for it as it ends, so that the program's end cuts no sweep short.
+    QThreadPool::globalInstance()->start(
+        [job, parent = m_stagingParent, sweep = std::move(sweep), inPlace, judged] {
+            // A rewrite left unfinished for this very file must be finished
+            // before this one, or a later sweep would finish it over this
+            // one's result.
+            if (inPlace)
+                Platform::removeAbandoned(parent, sweep);
+            else
+                Platform::removeAbandonedOnce(parent, sweep);
+            bool pending = false;
+            bool untold = false;
+            {
+                const std::lock_guard<std::mutex> hold(job->lock);
+                pending = job->stage == Stage::Queued;
+                untold = job->untold;
+            }
+            // A folder swept before in this run of the program judges nothing.
+            if (pending)
+                judged();
+            // What it found once the run had told its outcome, the next run tells.
+            if (untold)
+                Platform::sweepAgain(parent);
+            job->reach(Stage::Ended);
+        });
 }
 
 void StagedTarget::waitForSweep()
 {
-    using Stage = Sweeping::Stage;
     if (!m_sweep)
         return;
     std::unique_lock<std::mutex> hold(m_sweep->lock);
-    m_sweep->changed.wait(hold, [this] {
-        const Stage stage = m_sweep->stage;
-        return stage == Stage::Ended || (!m_inPlace && stage == Stage::Reading);
-    });
+    m_sweep->changed.wait(hold, [this] { return m_sweep->stage != Sweeping::Stage::Queued; });
 }
 
 QList<Platform::Leftover> StagedTarget::leftovers() const
@@ -182,10 +210,8 @@ QList<Platform::Leftover> StagedTarget::leftovers() const
     if (!m_sweep)
         return {};
     const std::lock_guard<std::mutex> hold(m_sweep->lock);
-    if (m_sweep->stage == Sweeping::Stage::Ended)
-        return m_sweep->leftovers;
-    Platform::sweepAgain(m_stagingParent);
-    return {};
+    m_sweep->told = true;
+    return m_sweep->leftovers;
 }
 
 bool StagedTarget::openStaged(QFile &file)
@@ -210,8 +236,10 @@ bool StagedTarget::replaceTarget()
 {
     if (!folderStillThere())
         return false;
-    // What killed runs left, and an interrupted rewrite of this target first of all.
-    waitForSweep();
+    // An interrupted rewrite of the file written over is finished first; a
+    // new file has none, and the rest of the folder does not hold it back.
+    if (m_inPlace || m_targetExisted)
+        waitForSweep();
     QFile staged;
     if (!openStaged(staged))
         return false;
@@ -279,7 +307,8 @@ bool StagedTarget::fail(TargetFault::Kind kind, int error, const QString &place,
 void StagedTarget::discard()
 {
     // The sweep writes a file this run holds without its lock.
-    waitForSweep();
+    if (m_inPlace)
+        waitForSweep();
     m_staging.remove();
     m_claim.reset();
     m_writer.release();

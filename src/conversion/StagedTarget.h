@@ -65,22 +65,21 @@ public:
     void discard();
 
     TargetFault fault() const { return m_fault; }
-    // The interrupted rewrites that the sweep left, or removed unwritten, if
-    // it has ended; if not, the next run into the folder sweeps it again.
+    // The interrupted rewrites that the sweep left, or removed unwritten; what
+    // it finds after this is asked, the next run into the folder tells.
     QList<Platform::Leftover> leftovers() const;
 
 private:
     bool createStaging(bool besideTarget);
     // The private folders that killed runs left beside ours: once per folder
-    // in a run of the program, and again after a rewrite was cut short here;
-    // before every rewrite in place. Begun on a pooled thread as SoX starts,
-    // so that a folder of many leftovers costs the outcome little. A run
-    // that writes in place waits for it before it writes, as the sweep
-    // finishes an earlier rewrite of the same file and writes the file this
-    // run holds without its lock; any other waits only until the sweep
-    // reads, and then where it met a killed run's folder, whose fate the run
-    // may have to tell, so that a folder of many files and some subfolders
-    // costs it nothing.
+    // in a run of the program, and again after a rewrite was cut short here
+    // or something was found too late to be told; before every rewrite in
+    // place. Begun on a pooled thread as SoX starts. A run that writes over a
+    // file waits only until the interrupted rewrites, which a look at each
+    // folder finds, are judged: an earlier rewrite of the target must be
+    // finished before the target is written, and the sweep writes the file
+    // this run holds without its lock. A run into a new file does not wait;
+    // the removal of the rest goes on by itself, beside the outcome.
     void startSweep();
     void waitForSweep();
     bool replaceByRename(QFile &staged);
@@ -107,13 +106,18 @@ private:
     TargetFault m_fault;
     // Shared with the sweep, which may outlast the run.
     struct Sweeping {
-        enum class Stage { Queued, Reading, Met, Ended };
+        enum class Stage { Queued, Judged, Ended };
         void reach(Stage stage);
+        // Keeps a notice for the run's outcome; false once that was told.
+        bool tell(const Platform::Leftover &leftover);
         std::mutex lock;
         std::condition_variable changed;
         Stage stage = Stage::Queued;
         QList<Platform::Leftover> leftovers;
-        // The target to be written in place, hashed once the sweep has ended.
+        bool told = false;
+        bool untold = false;
+        // The target to be written in place, hashed once its earlier rewrite
+        // is judged.
         Platform::Recovery::OldContents old;
     };
     std::shared_ptr<Sweeping> m_sweep;

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace Platform {
 
@@ -110,59 +111,93 @@ QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep)
 {
     QList<Leftover> left;
     DIR *entries = ::opendir(QFile::encodeName(parent).constData());
-    if (!entries)
-        return left;
-    const int parentFd = ::dirfd(entries);
-    // A folder's link count is two plus its subfolders where the file system
-    // keeps it: with none but this run's own there is nothing to remove, and
-    // a folder of thousands of files is not read through.
-    if (fileStatus(parentFd).links == (sweep.ownFolder.isEmpty() ? 2 : 3)) {
-        ::closedir(entries);
+    if (!entries) {
+        if (sweep.judged)
+            sweep.judged();
         return left;
     }
-    if (sweep.reading)
-        sweep.reading();
+    const int parentFd = ::dirfd(entries);
     const QByteArray prefix = QFile::encodeName(sweep.prefix);
     const QByteArray own = QFile::encodeName(sweep.ownFolder);
+    const QByteArray recordName = QFile::encodeName(Recovery::RecordName);
     bool removed = false;
-    bool met = false;
-    while (const dirent *entry = ::readdir(entries)) {
-        if (!PrivateFolder::isFolderName(entry->d_name, prefix) || own == entry->d_name)
-            continue;
-        if (!met && sweep.metOne)
-            sweep.metOne();
-        met = true;
+    const auto tell = [&](const Leftover &leftover) {
+        if (sweep.tell && !sweep.tell(leftover))
+            return false;
+        left.append(leftover);
+        return true;
+    };
+    // Judges one folder and removes it where it may go; false when it stays
+    // locked, by a run that may still be at work.
+    const auto sweepOne = [&](const char *name, const FileStatus &held) {
         const Handle folder(
-            ::openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const FileStatus status = fileStatus(folder.get());
         // A lock that can be taken belongs to no living process; a folder of
         // another user, of other permissions, or holding anything else is not
         // ours to remove.
-        if (!status.exists() || status.owner != userId() || status.mode != 0700
-            || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
+        if (!status.exists() || status.owner != userId() || status.mode != 0700)
+            return true;
+        if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
+            return false;
         const Contents contents = contentsOf(folder.get(), sweep);
         if (!contents.onlyOurs || contents.holdsInput)
-            continue;
+            return true;
         if (contents.recovery) {
             using Recovery::Verdict;
-            const Recovery::Judgement judged =
-                Recovery::finish(folder.get(), sweep.held, sweep.input);
-            const QString kept = parent + QLatin1Char('/') + QFile::decodeName(entry->d_name)
+            const Recovery::Judgement judged = Recovery::finish(folder.get(), held, sweep.input);
+            const QString kept = parent + QLatin1Char('/') + QFile::decodeName(name)
                                  + QLatin1Char('/') + Recovery::ContentsName;
             if (judged.verdict == Verdict::Changed)
-                left.append({Leftover::Kind::Waits, judged.target, kept});
+                tell({Leftover::Kind::Waits, judged.target, kept});
             else if (judged.verdict == Verdict::Input)
-                left.append({Leftover::Kind::Input, judged.target, kept});
-            else if (judged.verdict == Verdict::NeverBegan)
-                left.append({Leftover::Kind::Removed, judged.target, {}});
+                tell({Leftover::Kind::Input, judged.target, kept});
+            // Removed unheard, it would never be told of: it waits for the next sweep.
+            else if (judged.verdict == Verdict::NeverBegan
+                     && !tell({Leftover::Kind::Removed, judged.target, {}}))
+                return true;
             if (judged.verdict != Verdict::Done && judged.verdict != Verdict::NeverBegan)
-                continue;
+                return true;
         }
         removeFilesIn(folder.get());
-        if (::unlinkat(parentFd, entry->d_name, AT_REMOVEDIR) == 0)
+        if (::unlinkat(parentFd, name, AT_REMOVEDIR) == 0)
             removed = true;
+        return true;
+    };
+    // A folder's link count is two plus its subfolders where the file system
+    // keeps it: with none but this run's own there is nothing to remove, and
+    // a folder of thousands of files is not read through. The run's own may
+    // be gone meanwhile; looked for after the count, it was counted if found.
+    const quint64 links = fileStatus(parentFd).links;
+    struct stat ownStatus {};
+    const bool ownThere =
+        !own.isEmpty()
+        && ::fstatat(parentFd, own.constData(), &ownStatus, AT_SYMLINK_NOFOLLOW) == 0;
+    if (links == (ownThere ? 3 : 2)) {
+        ::closedir(entries);
+        if (sweep.judged)
+            sweep.judged();
+        return left;
     }
+    // The folders with an interrupted rewrite first, as the run may be about
+    // to write over its file and tells what became of them; told by a look
+    // at each, so that thousands of others cost the run nothing. The folder
+    // is read through once.
+    std::vector<QByteArray> rest;
+    while (const dirent *entry = ::readdir(entries)) {
+        if (!PrivateFolder::isFolderName(entry->d_name, prefix) || own == entry->d_name)
+            continue;
+        struct stat record {};
+        const QByteArray name(entry->d_name);
+        if (::fstatat(parentFd, (name + '/' + recordName).constData(), &record, AT_SYMLINK_NOFOLLOW)
+                != 0
+            || !sweepOne(entry->d_name, sweep.held))
+            rest.push_back(name);
+    }
+    if (sweep.judged)
+        sweep.judged();
+    for (const QByteArray &name : rest)
+        sweepOne(name.constData(), {});
     if (removed)
         syncFile(parentFd);
     ::closedir(entries);

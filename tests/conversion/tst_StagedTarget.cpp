@@ -408,6 +408,8 @@ private slots:
     void targets();
     void resultReachesTheDiskBeforeItsName_data();
     void resultReachesTheDiskBeforeItsName();
+    void outcomeBeforeTheSweepEnds_data();
+    void outcomeBeforeTheSweepEnds();
     void runsSideBySide();
     void soxEndsWithTheProgram();
 
@@ -508,6 +510,45 @@ void TestStagedTarget::resultReachesTheDiskBeforeItsName()
     QVERIFY2(flushed >= 0 && recorded > flushed && named > recorded && onDisk > named
                  && firstWrite > onDisk && synced > firstWrite && dropped > synced,
              qPrintable(shown));
+}
+
+void TestStagedTarget::outcomeBeforeTheSweepEnds_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("renamed over the target") << false;
+    QTest::newRow("written in place") << true;
+}
+
+// A killed run's folder beside the target, its removal held: the outcome is
+// told all the same, and the program ends only once the folder is gone.
+void TestStagedTarget::outcomeBeforeTheSweepEnds()
+{
+    QFETCH(bool, inPlace);
+    if (!tracerWorks())
+        QSKIP("strace cannot trace here");
+    QTemporaryDir scratch;
+    Scene s;
+    s.folder = QDir(scratch.path());
+    s.path = s.folder.filePath(QStringLiteral("ring.wav"));
+    s.secondLink = s.folder.filePath(QStringLiteral("second.wav"));
+    s.cache = s.folder.filePath(QStringLiteral("cache"));
+    s.helper = m_files.helper;
+    QVERIFY(writeFile(s.path, Before));
+    if (inPlace)
+        QVERIFY(s.hardLink());
+    s.before = status(s.path);
+    const QString leftover = s.folder.filePath(QStringLiteral(".wavoria-AbCdEf"));
+    QVERIFY(s.folder.mkdir(QStringLiteral(".wavoria-AbCdEf")));
+    QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0700), 0);
+    QVERIFY(writeFile(leftover + QStringLiteral("/sound.wav"), {}));
+    QString said;
+    convertWithSweepHeld(s, leftover, 1, m_files.input, s.path, &said, [&] {
+        QVERIFY2(said.startsWith(QLatin1String("Converted:")), qPrintable(said));
+        QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());
+        QCOMPARE(status(s.path).st_ino == s.before.st_ino, inPlace);
+        QVERIFY(QFileInfo::exists(leftover));
+    });
+    QCOMPARE(stagingFoldersIn(s.folder.path()), QStringList());
 }
 
 void TestStagedTarget::runsSideBySide()

@@ -133,6 +133,46 @@ const std::vector<TargetRow> &recoveryRows()
                  QCOMPARE(contents(s.secondLink), Before);
                  QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
              }},
+        // Locked by a run still at work as the sweep looks for rewrites, then
+        // judged once the run's outcome was told: what it found is told by
+        // the run after it.
+        {.name = "a hard-linked file, its rewrite killed at its first write, then found only "
+                 "after the next run told its outcome",
+         .converted = false,
+         .said = QString(),
+         .killed = true,
+         .leavesFolder = true,
+         .strace = {"trace=copy_file_range", "inject=copy_file_range:signal=KILL"},
+         .arrange = [](Scene &s) { QVERIFY(s.hardLink()); },
+         .check =
+             [](const Scene &s) {
+                 const QString kept = keptFolder(s);
+                 QVERIFY(!kept.isEmpty());
+                 QProcess holder;
+                 holder.start(QStringLiteral("sh"),
+                              {"-c", "exec 9<\"$1\" && flock 9 && echo locked && exec sleep 60",
+                               "sh", kept});
+                 QVERIFY(holder.waitForReadyRead(10000));
+                 QString said;
+                 // Its lock taken a second time after the rewrites were judged.
+                 convertWithSweepHeld(s, kept, 2, s.original,
+                                      QDir(s.inFolder).filePath(QStringLiteral("other.wav")), &said,
+                                      [&] {
+                                          holder.kill();
+                                          holder.waitForFinished();
+                                      });
+                 QVERIFY2(said.startsWith(QLatin1String("Converted:"))
+                              && !said.contains(QLatin1String("earlier")),
+                          qPrintable(said));
+                 QVERIFY(QFileInfo::exists(kept));
+                 const Outcome next = nextRun(s, s.original);
+                 QVERIFY2(next.said.contains(QStringLiteral("into %1 was cut short before it "
+                                                            "changed the file")
+                                                 .arg(s.path)),
+                          qPrintable(next.said));
+                 QCOMPARE(contents(s.path), Before);
+                 QCOMPARE(stagingFoldersIn(s.inFolder), QStringList());
+             }},
         // The result over the first of the old bytes: a cut mix, finished.
         {.name = "a hard-linked file, its rewrite killed at its cut to length, then the next run",
          .converted = false,
@@ -199,16 +239,13 @@ const std::vector<TargetRow> &recoveryRows()
              [](const Scene &s) {
                  cutMixLeft(s);
                  const QByteArray earlier = keptResult(s);
-                 // Folders of other killed runs beside it, for a sweep that
-                 // outlasts SoX and must still end before the rewrite.
-                 for (int i = 0; i < 5000; ++i) {
-                     const QByteArray name = QFile::encodeName(
-                         QDir(s.inFolder)
-                             .filePath(
-                                 QStringLiteral(".wavoria-%1").arg(i, 6, 10, QLatin1Char('0'))));
-                     QCOMPARE(::mkdir(name.constData(), 0700), 0);
-                 }
-                 const Outcome next = run(s.helper, {QString(), s.minute, s.path, "8000"});
+                 // Its judging held past SoX's end, by a tracer, as it takes
+                 // the folder's lock: the rewrite must still wait for it.
+                 const ScopedVariable noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+                 const Outcome next = run(QStringLiteral("strace"),
+                                          {"-f", "-o", "/dev/null", "-P", keptFolder(s), "-e",
+                                           "trace=flock", "-e", "inject=flock:delay_enter=3s",
+                                           s.helper, QString(), s.minute, s.path, "8000"});
                  QCOMPARE(next.exitCode, 0);
                  QVERIFY2(!next.said.contains(QLatin1String("earlier")), qPrintable(next.said));
                  QCOMPARE(phoneHeaderProblem(contents(s.path), 8000), QString());

@@ -330,6 +330,46 @@ inline void inputThroughFuse(Scene &s, const QString &outputName)
     QVERIFY(status(s.path).st_dev != status(s.input).st_dev);
 }
 
+// Converts input into output in the row's folder with its sweep held, by a
+// tracer, as it takes the lock of the folder held for the nth time; what the
+// run said while it was held goes into said. Then whileHeld runs, the sweep
+// goes on where it was held, and the program ends once the sweep has.
+inline void convertWithSweepHeld(const Scene &s, const QString &held, int nth, const QString &input,
+                                 const QString &output, QString *said,
+                                 const std::function<void()> &whileHeld)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), s.cache);
+    // A sanitizer build's leak check cannot run under a tracer.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess tracer;
+    tracer.setProcessEnvironment(environment);
+    tracer.start(QStringLiteral("strace"),
+                 {"-f", "-o", "/dev/null", "-P", held, "-e", "trace=flock", "-e",
+                  QStringLiteral("inject=flock:delay_enter=600s:when=%1").arg(nth), s.helper,
+                  QString(), input, output, QStringLiteral("8000")});
+    QVERIFY(tracer.waitForStarted());
+    const auto ended = qScopeGuard([&] {
+        tracer.kill();
+        tracer.waitForFinished();
+    });
+    while (!tracer.canReadLine() && tracer.waitForReadyRead(60000)) {
+    }
+    *said = QString::fromLocal8Bit(tracer.readLine()).trimmed();
+    const pid_t program =
+        contents(QStringLiteral("/proc/%1/task/%1/children").arg(tracer.processId()))
+            .trimmed()
+            .toInt();
+    QVERIFY(program > 0);
+    whileHeld();
+    if (QTest::currentTestFailed())
+        return;
+    // Without its tracer, the program goes on from where it was held.
+    tracer.kill();
+    tracer.waitForFinished();
+    QTRY_VERIFY_WITH_TIMEOUT(isGone(program), 60000);
+}
+
 inline void inputUntouched(const Scene &s)
 {
     QCOMPARE(contents(s.input), contents(s.original));

@@ -26,6 +26,8 @@ int main(int argc, char *argv[])
                          const auto name = QMetaEnum::fromType<SoxConversion::Outcome>();
                          std::printf("%s: %s\n", name.valueToKey(int(result.outcome)),
                                      qPrintable(Ending::sentence(result)));
+                         // Seen as it is told, also while the program ends.
+                         std::fflush(stdout);
                          status = SoxConversion::succeeded(result.outcome) ? 0 : 1;
                          QCoreApplication::quit();
                      });
