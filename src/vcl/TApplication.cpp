@@ -4,6 +4,7 @@
 #include "Accessible.h"
 #include "Handler.h"
 #include "TForm.h"
+#include "platform/Displays.h"
 #include "platform/TerminationSignals.h"
 
 #include <QAccessible>
@@ -60,6 +61,12 @@ public:
 };
 
 } // namespace
+
+bool TApplication::DisplayFound()
+{
+    // A platform chosen by name is for Qt to open, offscreen or elsewhere.
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || Platform::displayAnswers();
+}
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TApplication.h"
+#include "Displays.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstddef>
 #include <cstring>
@@ -91,12 +92,13 @@ bool xAnswers(bool &known)
 
 } // namespace
 
-bool TApplication::DisplayFound()
+namespace Platform {
+
+bool displayAnswers()
 {
-    // A platform chosen by name is for Qt to open, offscreen or elsewhere.
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
     // Qt tries Wayland first, then X11.
     bool known = true;
     return waylandAnswers() || xAnswers(known) || !known;
 }
+
+} // namespace Platform
