@@ -88,11 +88,7 @@ void TestSoxConversion::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_input = m_dir.filePath(QStringLiteral("stereo.wav"));
-    QVERIFY(
-        sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-             QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
-             m_input, QStringLiteral("synth"), QStringLiteral("2"), QStringLiteral("sine"),
-             QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660")}));
+    QVERIFY(stereoSound(m_input));
     m_long = m_dir.filePath(QStringLiteral("long.wav"));
     QVERIFY(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                  QStringLiteral("-c"), QStringLiteral("2"), m_long, QStringLiteral("synth"),

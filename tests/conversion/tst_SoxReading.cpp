@@ -100,11 +100,7 @@ void TestSoxReading::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_input = m_dir.filePath(QStringLiteral("stereo.wav"));
-    QVERIFY(
-        sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-             QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
-             m_input, QStringLiteral("synth"), QStringLiteral("2"), QStringLiteral("sine"),
-             QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660")}));
+    QVERIFY(stereoSound(m_input));
     // Full scale, so resampling must clip it.
     m_square = m_dir.filePath(QStringLiteral("square.wav"));
     QVERIFY(

@@ -22,6 +22,17 @@ inline bool sox(const QStringList &arguments)
     return QProcess::execute(installedSox(), arguments) == 0;
 }
 
+// The input most rows convert: 2 s of two tones in 16-bit stereo at 44.1 kHz,
+// as a computer usually makes a WAV file.
+inline bool stereoSound(const QString &path)
+{
+    return sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                QStringLiteral("16"), path, QStringLiteral("synth"), QStringLiteral("2"),
+                QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("sine"),
+                QStringLiteral("660")});
+}
+
 // Sets a little-endian 32-bit field of a WAV file.
 inline QByteArray patched(QByteArray wav, qsizetype at, quint32 value)
 {
