@@ -95,11 +95,10 @@ SweptFolders &sweptFolders()
 
 } // namespace
 
-QList<Leftover> removeAbandonedOnce(const QString &parent, const Sweep &sweep)
+void removeAbandonedOnce(const QString &parent, const Sweep &sweep)
 {
     if (sweptFolders().claim(parent))
-        return removeAbandoned(parent, sweep);
-    return {};
+        removeAbandoned(parent, sweep);
 }
 
 void sweepAgain(const QString &parent)
@@ -107,14 +106,13 @@ void sweepAgain(const QString &parent)
     sweptFolders().forget(parent);
 }
 
-QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep)
+void removeAbandoned(const QString &parent, const Sweep &sweep)
 {
-    QList<Leftover> left;
     DIR *entries = ::opendir(QFile::encodeName(parent).constData());
     if (!entries) {
         if (sweep.judged)
             sweep.judged();
-        return left;
+        return;
     }
     const int parentFd = ::dirfd(entries);
     const QByteArray prefix = QFile::encodeName(sweep.prefix);
@@ -122,10 +120,7 @@ QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep)
     const QByteArray recordName = QFile::encodeName(Recovery::RecordName);
     bool removed = false;
     const auto tell = [&](const Leftover &leftover) {
-        if (sweep.tell && !sweep.tell(leftover))
-            return false;
-        left.append(leftover);
-        return true;
+        return !sweep.tell || sweep.tell(leftover);
     };
     // Judges one folder and removes it where it may go; false when it stays
     // locked, by a run that may still be at work.
@@ -177,7 +172,7 @@ QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep)
         ::closedir(entries);
         if (sweep.judged)
             sweep.judged();
-        return left;
+        return;
     }
     // The folders with an interrupted rewrite first, as the run may be about
     // to write over its file and tells what became of them; told by a look
@@ -201,7 +196,6 @@ QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep)
     if (removed)
         syncFile(parentFd);
     ::closedir(entries);
-    return left;
 }
 
 } // namespace Platform

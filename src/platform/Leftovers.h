@@ -3,7 +3,6 @@
 
 #include "Files.h"
 
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -55,12 +54,12 @@ struct Sweep {
 // contents goes once its file holds them, or still holds its old ones; the
 // sweep finishes a rewrite that its file shows was cut short. Those are
 // judged first, the rest of the folder after. What it leaves of them, or
-// removes unwritten, it tells and returns. The parent is synced once, if
+// removes unwritten, it tells. The parent is synced once, if
 // anything went.
-QList<Leftover> removeAbandoned(const QString &parent, const Sweep &sweep);
+void removeAbandoned(const QString &parent, const Sweep &sweep);
 // The same, once per folder in a run of the program, so that a folder of
 // thousands of files and a few subfolders is not read through on every run.
-QList<Leftover> removeAbandonedOnce(const QString &parent, const Sweep &sweep);
+void removeAbandonedOnce(const QString &parent, const Sweep &sweep);
 // Makes the next removeAbandonedOnce() sweep the folder again: this run has
 // left something there for it.
 void sweepAgain(const QString &parent);
