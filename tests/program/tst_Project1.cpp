@@ -158,6 +158,9 @@ void TestProject1::withoutDisplaySaysSoAndEnds_data()
         << "en" << QStringList{"WAYLAND_DISPLAY=nonexistent"} << english;
     QTest::newRow("a Wayland socket by a path that is not there")
         << "en" << QStringList{"WAYLAND_DISPLAY=/nonexistent/wayland-0"} << english;
+    QTest::newRow("a Wayland socket by a path longer than a socket's address holds")
+        << "en" << QStringList{QStringLiteral("WAYLAND_DISPLAY=/%1").arg(QString(200, u'w'))}
+        << english;
     QTest::newRow("both named, neither there")
         << "en" << QStringList{"DISPLAY=:178.0", "WAYLAND_DISPLAY=wayland-178"} << english;
 }
