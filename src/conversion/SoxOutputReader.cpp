@@ -60,8 +60,43 @@ QString decoded(QByteArrayView bytes)
 
 } // namespace
 
+QString SoxOutputReader::Line::text() const
+{
+    QString text = decoded(bytes);
+    if (cut)
+        text += QChar(0x2026);
+    return text;
+}
+
+SoxOutputReader::Line SoxOutputReader::Lines::at(qsizetype index) const
+{
+    const Stored &line = m_lines.at(index);
+    const QByteArray &bytes = line.copied ? m_copied : m_piece;
+    return {QByteArrayView(bytes.constData() + line.at, line.size), line.cut, line.warning};
+}
+
+void SoxOutputReader::Lines::append(QByteArrayView bytes, bool cut, bool warning)
+{
+    const auto begin = quintptr(bytes.data());
+    const auto piece = quintptr(m_piece.constData());
+    if (!bytes.isEmpty() && begin >= piece && begin + bytes.size() <= piece + m_piece.size()) {
+        m_lines.append({qsizetype(begin - piece), bytes.size(), false, cut, warning});
+        return;
+    }
+    m_lines.append({m_copied.size(), bytes.size(), true, cut, warning});
+    m_copied.append(bytes);
+}
+
+void SoxOutputReader::Lines::clear()
+{
+    m_piece.clear();
+    m_copied.truncate(0);
+    m_lines.clear();
+}
+
 void SoxOutputReader::feed(const QByteArray &bytes)
 {
+    m_lines.setPiece(bytes);
     // Each byte is looked at at most twice, once for each end of line,
     // whether SoX ends its lines often or never.
     const char *const end = bytes.constEnd();
@@ -176,10 +211,10 @@ void SoxOutputReader::take(QByteArrayView bytes, bool cut, bool endOfLine)
 
 void SoxOutputReader::passOn()
 {
-    if (!m_lines.isEmpty()) {
+    if (!m_lines.isEmpty())
         emit lines(m_lines);
-        m_lines.clear();
-    }
+    // The piece goes with its lines.
+    m_lines.clear();
     if (!m_progressLine.isEmpty()) {
         // Only the last value counts, and it is read only now.
         const QString line = decoded(m_progressLine);
@@ -215,11 +250,7 @@ void SoxOutputReader::takeLine(QByteArrayView bytes, bool cut)
         if (const QRegularExpressionMatch match = version.match(decoded(bytes)); match.hasMatch())
             m_name = match.captured(1).toLocal8Bit();
     }
-    // Decoded once, as it is passed on.
-    QString text = decoded(bytes);
-    if (cut)
-        text += QChar(0x2026);
-    m_lines.append({std::move(text), warning});
+    m_lines.append(bytes, cut, warning);
 }
 
 std::optional<SoxOutputReader::Said> SoxOutputReader::message(QByteArrayView line) const

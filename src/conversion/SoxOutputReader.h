@@ -22,12 +22,67 @@ class SoxOutputReader : public QObject {
     Q_OBJECT
 
 public:
+    // A line as SoX printed it, in the local 8-bit encoding: of a flood of
+    // lines only those that are shown are ever decoded.
     struct Line {
-        QString text;
+        QByteArrayView bytes;
+        // It went on past MaxLineBytes; its text ends in "…".
+        bool cut = false;
         // One of SoX's warnings or failures.
         bool warning = false;
+
+        QString text() const;
     };
-    using Lines = QList<Line>;
+    // Lines whose bytes stay in the piece they came in, where they came
+    // whole, so that no line costs an allocation of its own.
+    class Lines {
+    public:
+        qsizetype size() const { return m_lines.size(); }
+        bool isEmpty() const { return m_lines.isEmpty(); }
+        Line at(qsizetype index) const;
+        // Copied unless it lies in the piece.
+        void append(QByteArrayView bytes, bool cut = false, bool warning = false);
+        // The piece the lines appended next may lie in.
+        void setPiece(const QByteArray &piece) { m_piece = piece; }
+        // Keeps the room, for the next piece's lines.
+        void clear();
+
+        class const_iterator {
+        public:
+            Line operator*() const { return m_lines->at(m_index); }
+            const_iterator &operator++()
+            {
+                ++m_index;
+                return *this;
+            }
+            bool operator==(const const_iterator &) const = default;
+
+        private:
+            friend class Lines;
+            const_iterator(const Lines *lines, qsizetype index)
+                : m_lines(lines)
+                , m_index(index)
+            {
+            }
+            const Lines *m_lines;
+            qsizetype m_index;
+        };
+        const_iterator begin() const { return {this, 0}; }
+        const_iterator end() const { return {this, size()}; }
+
+    private:
+        struct Stored {
+            // In the piece when not copied, else in m_copied.
+            qsizetype at;
+            qsizetype size;
+            bool copied;
+            bool cut;
+            bool warning;
+        };
+        QByteArray m_piece;
+        QByteArray m_copied;
+        QList<Stored> m_lines;
+    };
 
     // A longer line is cut here and ends in "…": SoX's longest lines name a
     // file, and a path has at most 4096 bytes.

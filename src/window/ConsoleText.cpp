@@ -46,8 +46,7 @@ void ConsoleText::startRun(const QString &commandLine, const QString &note)
 
 void ConsoleText::addLines(const SoxOutputReader::Lines &lines)
 {
-    for (const SoxOutputReader::Line &line : lines)
-        m_lines.append(line.text, line.warning);
+    m_lines.append(lines);
     // Laying text out in a window nobody sees would only slow SoX's start.
     if (!window()->isVisible())
         return;
@@ -73,10 +72,9 @@ void ConsoleText::showLines()
     if (m_lines.aged() == m_shownAged) {
         // Nothing went since the last time: the new lines are the last ones.
         const auto newLines = qsizetype(appended - m_shownAppended);
-        const auto &last = m_lines.last();
-        const qsizetype fromLast = qMin(newLines, qsizetype(last.size()));
+        const qsizetype fromLast = qMin(newLines, m_lines.lastSize());
         QStringList lines = m_lines.first().mid(m_lines.first().size() - (newLines - fromLast));
-        lines.append(QStringList(last.cend() - fromLast, last.cend()));
+        lines.append(m_lines.last(fromLast));
         appendPlainText(lines.join(QLatin1Char('\n')));
     } else {
         // Lines went: all after the first lines is shown afresh. The first

@@ -112,6 +112,33 @@ void TestSoxOutputReader::read_data()
                        "/usr/bin/sox INFO sox: \u00dcberall"}
         << QStringList{"/usr/bin/sox WARN wav: Premature EOF in \u00bbL\u00e4rm\u00ab"}
         << QList<int>{} << quint64(0) << false << false << quint64(0) << true << QString();
+    // Lines that came whole are kept in the piece they came in, the others
+    // apart: they are passed on in their order all the same.
+    QTest::newRow("messages split between pieces, among whole ones")
+        << QList<QByteArray>{"sox:      SoX v14.4.2\nsox WARN wav: Premature",
+                             " EOF on .wav input file\nsox INFO sox: a whole line\nsox WA",
+                             "RN rate: rate clipped 5 samples; decrease volume?\nsox INFO",
+                             " sox: \u00dcber", "all\n"}
+        << QStringList{"sox:      SoX v14.4.2", "sox WARN wav: Premature EOF on .wav input file",
+                       "sox INFO sox: a whole line",
+                       "sox WARN rate: rate clipped 5 samples; decrease volume?",
+                       "sox INFO sox: \u00dcberall"}
+        << QStringList{"sox WARN wav: Premature EOF on .wav input file",
+                       "sox WARN rate: rate clipped 5 samples; decrease volume?"}
+        << QList<int>{} << quint64(0) << false << true << quint64(0) << true << QString();
+    // The cut falls inside the two bytes of an "ä", in one piece or between
+    // two: what is left of it shows as the replacement character.
+    const QByteArray longLine = QByteArray(SoxOutputReader::MaxLineBytes - 1, 'x') + "\u00e4yyy\n";
+    const QString cutLine = QString(SoxOutputReader::MaxLineBytes - 1, QLatin1Char('x'))
+                            + QChar(QChar::ReplacementCharacter) + QChar(0x2026);
+    QTest::newRow("a character cut at the bound")
+        << QList<QByteArray>{longLine + "next\n"} << QStringList{cutLine, "next"} << QStringList{}
+        << QList<int>{} << quint64(0) << false << false << quint64(0) << false << QString();
+    QTest::newRow("a character cut at the bound, between two pieces")
+        << QList<QByteArray>{longLine.first(SoxOutputReader::MaxLineBytes),
+                             longLine.sliced(SoxOutputReader::MaxLineBytes) + "next\n"}
+        << QStringList{cutLine, "next"} << QStringList{} << QList<int>{} << quint64(0) << false
+        << false << quint64(0) << false << QString();
     QTest::newRow("messages after a path with a space")
         << QList<QByteArray>{"/home/me/my tools/sox:      SoX v14.4.2\n"
                              "/home/me/my tools/sox INFO sox: Overwriting `/proc/self/fd/3'\n"
@@ -215,10 +242,10 @@ void TestSoxOutputReader::read()
     QList<int> percents;
     QString lastProgressSeen;
     connect(&reader, &SoxOutputReader::lines, this, [&](const SoxOutputReader::Lines &lines) {
-        for (const SoxOutputReader::Line &line : lines) {
-            seen << line.text;
+        for (const SoxOutputReader::Line line : lines) {
+            seen << line.text();
             if (line.warning)
-                warned << line.text;
+                warned << line.text();
         }
     });
     connect(&reader, &SoxOutputReader::progress, this, [&](int percent, const QString &line) {
@@ -428,11 +455,12 @@ void TestSoxOutputReader::floodStaysBounded()
     int batches = 0;
     connect(&reader, &SoxOutputReader::lines, this, [&](const SoxOutputReader::Lines &lines) {
         ++batches;
-        for (const SoxOutputReader::Line &line : lines) {
-            longest = qMax(longest, line.text.size());
+        for (const SoxOutputReader::Line line : lines) {
+            const QString text = line.text();
+            longest = qMax(longest, text.size());
             if (passed++ == 0)
-                firstSeen = line.text;
-            lastSeen = line.text;
+                firstSeen = text;
+            lastSeen = text;
         }
     });
     connect(&reader, &SoxOutputReader::progress, this, [&redrawn] { ++redrawn; });

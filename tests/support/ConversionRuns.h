@@ -119,8 +119,8 @@ inline Run convert(const SoxConversion::Request &request)
     SoxConversion conversion(request);
     QObject::connect(&conversion, &SoxConversion::outputLines,
                      [&run](const SoxOutputReader::Lines &lines) {
-                         for (const SoxOutputReader::Line &line : lines)
-                             run.lines << line.text;
+                         for (const SoxOutputReader::Line line : lines)
+                             run.lines << line.text();
                      });
     QObject::connect(&conversion, &SoxConversion::progress,
                      [&run](int percent, const QString &line) {

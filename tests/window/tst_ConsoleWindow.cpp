@@ -202,7 +202,7 @@ void TestConsoleWindow::lastLineStaysInView()
     QVERIFY(showWindow(console));
     SoxOutputReader::Lines lines;
     for (int number = 1; number <= 60; ++number)
-        lines.append({QStringLiteral("sox INFO: line %1").arg(number), false});
+        lines.append(QByteArrayLiteral("sox INFO: line ") + QByteArray::number(number));
     console.addLines(lines);
     console.setProgress(40, QStringLiteral("In:40.00% 00:00:01.00 [00:00:01.50] Out:16.0k Clip:0"));
     const auto *text = console.findChild<QPlainTextEdit *>();
