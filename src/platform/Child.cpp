@@ -10,6 +10,13 @@
 
 namespace Platform {
 
+namespace {
+
+// Linux's bound for a user's pipe, unless its administrator set another.
+constexpr int PipeBytes = 1 << 20;
+
+} // namespace
+
 void prepareChild(QProcess &process, const QList<int> &inheritedHandles)
 {
     const pid_t parent = ::getpid();
@@ -22,6 +29,10 @@ void prepareChild(QProcess &process, const QList<int> &inheritedHandles)
         for (const int handle : inheritedHandles)
             if (handle >= 0)
                 ::fcntl(handle, F_SETFD, 0);
+        // A child that floods its output is read in pieces as big as the
+        // system allows, each a wake-up of ours, not in 64 kB; refused, the
+        // pipe stays as it was.
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, PipeBytes);
     });
 }
 

@@ -11,7 +11,8 @@ namespace Platform {
 
 // Makes the process's child end when it ends, however it ends, so that a
 // program killed outright leaves no SoX writing on; the child inherits the
-// open files given, under the same numbers.
+// open files given, under the same numbers, and writes its output into a
+// pipe as big as the system lets it have.
 void prepareChild(QProcess &process, const QList<int> &inheritedHandles = {});
 
 // A name under which a process reaches its open file of that number.
