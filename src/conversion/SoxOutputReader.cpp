@@ -37,6 +37,12 @@ qsizetype indexOf(QByteArrayView text, QByteArrayView word, qsizetype from = 0)
     return found == std::string_view::npos ? -1 : qsizetype(found);
 }
 
+// Compared in place, the word's length known.
+template <qsizetype Size> bool begins(QByteArrayView text, const char (&word)[Size])
+{
+    return text.size() >= Size - 1 && std::memcmp(text.data(), word, Size - 1) == 0;
+}
+
 bool contains(QByteArrayView text, QByteArrayView word)
 {
     return indexOf(text, word) >= 0;
@@ -165,8 +171,9 @@ void SoxOutputReader::ignoreOverwriting(const QString &path)
 
 void SoxOutputReader::endLine(QByteArrayView bytes, bool cut, bool newline)
 {
+    if (!bytes.isEmpty() && (isSpace(bytes.front()) || isSpace(bytes.back())))
+        bytes = bytes.trimmed();
     // Only at a character beyond ASCII is there more white space to look for.
-    bytes = bytes.trimmed();
     QByteArray trimmed;
     if (!bytes.isEmpty() && (uchar(bytes.front()) >= 0x80 || uchar(bytes.back()) >= 0x80)) {
         trimmed = decoded(bytes).trimmed().toLocal8Bit();
@@ -182,7 +189,7 @@ void SoxOutputReader::take(QByteArrayView bytes, bool cut, bool endOfLine)
     // message it prints meanwhile continues that line: what follows the
     // clip count is a line of its own. "In:62.0% 00:00:03.97 [00:00:02.43]
     // Out:31.7k [======|======]        Clip:0    ".
-    if (bytes.startsWith("In:")) {
+    if (begins(bytes, "In:")) {
         qsizetype at = 3;
         while (at < bytes.size() && isSpace(bytes.at(at)))
             ++at;
@@ -232,9 +239,9 @@ void SoxOutputReader::takeLine(QByteArrayView bytes, bool cut)
     // file name in a later line cannot pass for a message.
     static const QRegularExpression version(QStringLiteral("^(.+):\\s+SoX v\\S+$"));
     bool warning = false;
-    if (bytes.startsWith("Output File")) {
+    if (begins(bytes, "Output File")) {
         m_inOutputHeader = true;
-    } else if (m_inOutputHeader && bytes.startsWith("Duration")) {
+    } else if (m_inOutputHeader && begins(bytes, "Duration")) {
         if (const QRegularExpressionMatch match = duration.match(decoded(bytes));
             match.hasMatch()) {
             m_announcedFrames = match.captured(1).toULongLong();
@@ -300,7 +307,7 @@ bool SoxOutputReader::takeMessage(const Said &said)
     if (is(said.level, "INFO") && fromSox) {
         if (!m_ignoredOverwrite.isEmpty() && said.text == m_ignoredOverwrite)
             return false;
-        if (said.text.startsWith("effects chain:"))
+        if (begins(said.text, "effects chain:"))
             if (const QRegularExpressionMatch match = chain.match(decoded(said.text));
                 match.hasMatch())
                 m_chain.append({match.captured(1),
