@@ -74,13 +74,6 @@ QString SoxOutputReader::Line::text() const
     return text;
 }
 
-SoxOutputReader::Line SoxOutputReader::Lines::at(qsizetype index) const
-{
-    const Stored &line = m_lines.at(index);
-    const QByteArray &bytes = line.copied ? m_copied : m_piece;
-    return {QByteArrayView(bytes.constData() + line.at, line.size), line.cut, line.warning};
-}
-
 void SoxOutputReader::Lines::append(QByteArrayView bytes, bool cut, bool warning)
 {
     const auto begin = quintptr(bytes.data());
@@ -286,8 +279,13 @@ std::optional<SoxOutputReader::Said> SoxOutputReader::message(QByteArrayView lin
     Said said{line.sliced(at + 1, LevelSize), {}, line.sliced(at + LevelSize + 2)};
     if (!isLevel(said.level))
         return {};
-    const qsizetype colon = indexOf(said.text, ": ");
-    if (colon <= 0 || said.text.first(colon).contains(' '))
+    // The part that speaks is one word, and ": " ends it.
+    const QByteArrayView text = said.text;
+    qsizetype colon = 0;
+    while (colon + 1 < text.size() && text.at(colon) != ' '
+           && !(text.at(colon) == ':' && text.at(colon + 1) == ' '))
+        ++colon;
+    if (colon == 0 || colon + 1 >= text.size() || text.at(colon) != ':')
         return {};
     said.source = said.text.first(colon);
     said.text = said.text.sliced(colon + 2);

@@ -39,7 +39,13 @@ public:
     public:
         qsizetype size() const { return m_lines.size(); }
         bool isEmpty() const { return m_lines.isEmpty(); }
-        Line at(qsizetype index) const;
+        // Every line of a flood is looked at through it.
+        Line at(qsizetype index) const
+        {
+            const Stored &line = m_lines.at(index);
+            const QByteArray &bytes = line.copied ? m_copied : m_piece;
+            return {QByteArrayView(bytes.constData() + line.at, line.size), line.cut, line.warning};
+        }
         // Copied unless it lies in the piece.
         void append(QByteArrayView bytes, bool cut = false, bool warning = false);
         // The piece the lines appended next may lie in.

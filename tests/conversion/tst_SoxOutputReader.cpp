@@ -194,6 +194,15 @@ void TestSoxOutputReader::read_data()
                        "/usr/bin/sox WARN wav: Premature EOF on .wav input file"}
         << QStringList{"/usr/bin/sox WARN wav: Premature EOF on .wav input file"} << QList<int>{}
         << quint64(0) << false << false << quint64(0) << true << QString();
+    // The part of SoX that speaks is one word before ": ".
+    const QStringList partLines{
+        "/usr/bin/sox WARN no part: of one word", "/usr/bin/sox WARN : no part at all",
+        "/usr/bin/sox WARN wav:no space after it",
+        "/usr/bin/sox WARN wav:", "/usr/bin/sox WARN a:b: a part with a colon in it"};
+    QTest::newRow("a level without a part that speaks")
+        << QList<QByteArray>{partLines.join('\n').toLatin1() + '\n'} << partLines
+        << partLines.mid(4) << QList<int>{} << quint64(0) << false << false << quint64(0) << false
+        << QString();
     QTest::newRow("a level with more letters after it")
         << QList<QByteArray>{"/usr/bin/sox:      SoX v14.4.2\n"
                              "/usr/bin/sox WARNING: x: a line of no level\n"}
