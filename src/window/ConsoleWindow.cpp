@@ -51,7 +51,10 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     setWindowTitle(tr("SoX"));
     resize(720, 400);
 
-    const QFont fixed = fixedFont();
+    QFont fixed = fixedFont();
+    // Shaping SoX's lines was most of the time taken to lay them out and
+    // paint them; a script that needs it is shaped still.
+    fixed.setStyleStrategy(QFont::PreferNoShaping);
     m_text->setFont(fixed);
     m_text->setAccessibleName(tr("SoX messages"));
     m_progress.line()->setFont(fixed);
