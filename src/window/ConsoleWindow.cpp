@@ -252,7 +252,9 @@ void ConsoleWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_successShown.stop();
+    // Hidden, it has nothing to wake the window for: what waits to be shown
+    // shows as it shows again.
+    stopTimers();
     // The keyboard goes back to the main window, also where no window
     // manager hands it on.
     if (isActiveWindow() && m_mainWindow)
