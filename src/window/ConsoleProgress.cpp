@@ -14,14 +14,78 @@ constexpr int PaintEveryMs = 500;
 // paints it, before a timer of its own wakes the window to paint it.
 constexpr int WaitForNextMs = 150;
 
+// Whether two of SoX's progress lines differ only in their digits, which are
+// as wide as each other: then they wrap alike, and take the same room.
+bool sameButDigits(const QString &one, const QString &other)
+{
+    if (one.size() != other.size())
+        return false;
+    for (qsizetype i = 0; i < one.size(); ++i)
+        if (one[i] != other[i] && !(one[i].isDigit() && other[i].isDigit()))
+            return false;
+    return true;
+}
+
 } // namespace
 
 // SoX's progress line, to a screen reader a status bar: it can be read, but
 // is not read as the console comes, the way a dialog's labels are, ahead of
 // the run's own name and percentage.
+//
+// A label lays its text out afresh for its sizes whenever the text changes;
+// they are those of any line of the same shape, also in the run after, and
+// kept until the font or the style changes.
 class ProgressLine : public QLabel {
 public:
     using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        measure();
+        return m_sizeHint;
+    }
+    QSize minimumSizeHint() const override
+    {
+        measure();
+        return m_minimumSizeHint;
+    }
+    int heightForWidth(int width) const override
+    {
+        measure();
+        if (width != m_heightsWidth) {
+            m_heightsWidth = width;
+            m_height = QLabel::heightForWidth(width);
+        }
+        return m_height;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::ContentsRectChange)
+            m_measured = false;
+        QLabel::changeEvent(event);
+    }
+
+private:
+    void measure() const
+    {
+        if (m_measured && sameButDigits(text(), m_measuredText))
+            return;
+        m_measured = true;
+        m_measuredText = text();
+        m_sizeHint = QLabel::sizeHint();
+        m_minimumSizeHint = QLabel::minimumSizeHint();
+        m_heightsWidth = -1;
+    }
+
+    mutable bool m_measured = false;
+    mutable QString m_measuredText;
+    mutable QSize m_sizeHint;
+    mutable QSize m_minimumSizeHint;
+    mutable int m_heightsWidth = -1;
+    mutable int m_height = 0;
 };
 
 class ProgressLineAccessible : public QAccessibleWidget {
@@ -74,8 +138,8 @@ public:
     void setText(const QString &text)
     {
         // Laying the line out to learn its height costs more than painting
-        // it; SoX's new line differs only in its digits, which are as wide
-        // as each other, and then wraps as the one before did.
+        // it; SoX's new line differs mostly only in its digits, and then
+        // wraps as the one before did.
         const bool sameShape = sameButDigits(text, m_line->text());
         m_line->setText(text);
         if (!sameShape && heightForWidth(width()) != height())
@@ -91,16 +155,6 @@ protected:
     void resizeEvent(QResizeEvent *) override { m_line->setGeometry(rect()); }
 
 private:
-    static bool sameButDigits(const QString &one, const QString &other)
-    {
-        if (one.size() != other.size())
-            return false;
-        for (qsizetype i = 0; i < one.size(); ++i)
-            if (one[i] != other[i] && !(one[i].isDigit() && other[i].isDigit()))
-                return false;
-        return true;
-    }
-
     QLabel *m_line;
 };
 

@@ -51,7 +51,10 @@ ConsoleWindow::ConsoleWindow(QWidget *mainWindow)
     setWindowTitle(tr("SoX"));
     resize(720, 400);
 
-    const QFont fixed = fixedFont();
+    QFont fixed = fixedFont();
+    // Shaping SoX's lines was most of the time taken to lay them out and
+    // paint them; a script that needs it is shaped still.
+    fixed.setStyleStrategy(QFont::PreferNoShaping);
     m_text->setFont(fixed);
     m_text->setAccessibleName(tr("SoX messages"));
     m_progress.line()->setFont(fixed);
@@ -153,15 +156,25 @@ void ConsoleWindow::noticeSuccess(const QString &sentence)
         m_outcome->setFocus();
     } else {
         m_outcome->announce(sentence);
-        if (!isVisible()) {
-            setAttribute(Qt::WA_ShowWithoutActivating);
-            show();
-            // A later run's console takes the keyboard as it shows.
-            setAttribute(Qt::WA_ShowWithoutActivating, false);
-        }
+        if (!isVisible())
+            showWithoutActivating();
     }
     m_button->setText(tr("Close"));
     m_successShown.start();
+}
+
+void ConsoleWindow::showWithoutActivating()
+{
+    // The attribute reaches a native window only as Qt makes it, and this
+    // one is kept from run to run; the platform reads the property as the
+    // window shows.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    if (QWindow *window = windowHandle())
+        window->setProperty("_q_showWithoutActivating", true);
+    show();
+    // A later run's console takes the keyboard as it shows.
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    windowHandle()->setProperty("_q_showWithoutActivating", false);
 }
 
 void ConsoleWindow::keepInView(const QString &sentence)
@@ -239,11 +252,16 @@ void ConsoleWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_successShown.stop();
+    // Hidden, it has nothing to wake the window for: what waits to be shown
+    // shows as it shows again.
+    stopTimers();
     // The keyboard goes back to the main window, also where no window
     // manager hands it on.
     if (isActiveWindow() && m_mainWindow)
         m_mainWindow->activateWindow();
-    // A dialog's own close would reject it, which here is the button's click.
-    QWidget::closeEvent(event);
+    // Only hidden: a close taken would have Qt destroy the native window,
+    // which the next run would make afresh, title, icon and all. (A dialog's
+    // own close would reject it, which here is the button's click.)
+    hide();
+    event->ignore();
 }

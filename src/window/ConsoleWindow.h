@@ -58,6 +58,7 @@ protected:
 
 private:
     void noticeSuccess(const QString &sentence);
+    void showWithoutActivating();
     void keepInView(const QString &sentence);
     void stopTimers();
 
