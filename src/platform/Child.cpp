@@ -23,6 +23,11 @@ void prepareChild(QProcess &process, const QList<int> &inheritedHandles)
             if (handle >= 0)
                 ::fcntl(handle, F_SETFD, 0);
     });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    // The modifier changes nothing of the parent's, so it may run in a vfork
+    // child: Qt would otherwise fork, copying the window's page tables.
+    process.setUnixProcessParameters(QProcess::UnixProcessFlag::UseVFork);
+#endif
 }
 
 QString handlePath(int handle)
