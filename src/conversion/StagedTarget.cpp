@@ -164,7 +164,7 @@ void StagedTarget::startSweep()
                           StagedName,
                           m_input,
                           m_inPlace ? m_seen : Platform::FileStatus(),
-                          QFileInfo(m_staging.currentPath()).fileName(),
+                          m_staging.name(),
                           [job](const Platform::Leftover &leftover) { return job->tell(leftover); },
                           judged};
     m_sweep = job;

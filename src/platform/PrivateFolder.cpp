@@ -120,6 +120,11 @@ int PrivateFolder::tryName(const QString &name)
     return 0;
 }
 
+QString PrivateFolder::name() const
+{
+    return QFileInfo(m_path).fileName();
+}
+
 bool PrivateFolder::openFile(QFile &file)
 {
     const int fd = ::openat(m_folder.get(), QFile::encodeName(m_fileName).constData(),

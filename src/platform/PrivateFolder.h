@@ -31,6 +31,8 @@ public:
     bool isValid() const { return m_folder.isValid(); }
     QString fileName() const { return m_fileName; }
     QString filePath() const { return m_path + QLatin1Char('/') + m_fileName; }
+    // The folder's own name, as it was made.
+    QString name() const;
     // The file, open for writing since its creation: written through it, it
     // is that file whatever names are changed meanwhile. Closed on exec.
     int fileHandle() const { return m_file.get(); }
