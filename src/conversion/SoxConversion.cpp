@@ -214,7 +214,7 @@ bool SoxConversion::checkOutput()
 {
     using Check = ConversionResult::OutputCheck;
     QFile staged;
-    if (!m_target->openStaged(staged)) {
+    if (!m_target->readStaged(staged)) {
         m_result.targetFault = m_target->fault();
         m_result.check = Check::Unreadable;
         return false;

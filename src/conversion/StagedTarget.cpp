@@ -214,6 +214,25 @@ QList<Platform::Leftover> StagedTarget::leftovers() const
     return m_sweep->leftovers;
 }
 
+bool StagedTarget::holdsStaged()
+{
+    if (m_staging.holdsFile())
+        return true;
+    if (m_staging.error() == PrivateFolder::NotTheFileCreated)
+        return fail(TargetFault::Kind::NotTheFileCreated);
+    return fail(TargetFault::Kind::NotWritten, m_staging.error());
+}
+
+bool StagedTarget::readStaged(QFile &file)
+{
+    if (!holdsStaged())
+        return false;
+    // Not opened again: the handle SoX wrote through is that file.
+    if (!file.open(sinkHandle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return fail(TargetFault::Kind::NotWritten, EBADF);
+    return true;
+}
+
 bool StagedTarget::openStaged(QFile &file)
 {
     if (m_staging.openFile(file))
@@ -241,22 +260,21 @@ bool StagedTarget::replaceTarget()
     if (m_inPlace || m_targetExisted)
         waitForSweep();
     QFile staged;
-    if (!openStaged(staged))
-        return false;
-    const bool replaced = m_inPlace ? writeInPlace(staged) : replaceByRename(staged);
+    const bool replaced =
+        m_inPlace ? openStaged(staged) && writeInPlace(staged) : holdsStaged() && replaceByRename();
     if (replaced)
         discard();
     return replaced;
 }
 
-bool StagedTarget::replaceByRename(QFile &staged)
+bool StagedTarget::replaceByRename()
 {
     // What QSaveFile does, from the file SoX wrote: the target's group before
     // its mode, as a new group clears the set-group-ID bit; its ACL and other
     // attributes, then the mode, which sets the ACL's mask; the contents on
     // the disk before the rename, and the new name on the disk after it,
     // with the staging folder's removal in the same sync.
-    const int fd = staged.handle();
+    const int fd = sinkHandle();
     if (m_targetExisted) {
         logIfDropped(Platform::setGroup(fd, m_seen.group), "the group");
         logIfDropped(Platform::copyAttributes(m_final, fd), "the extended attributes");

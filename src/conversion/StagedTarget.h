@@ -50,9 +50,9 @@ public:
     // Whether the target existed when the staging file was created.
     bool targetExisted() const { return m_targetExisted; }
 
-    // Opens the staging file for reading as SoX left it, if it is still the
-    // file created for it.
-    bool openStaged(QFile &file);
+    // Opens the staging file for reading as SoX left it, through the handle
+    // it was written by, if its name still leads to that file.
+    bool readStaged(QFile &file);
 
     // Whether the target's folder is still where it was; false, with
     // fault(), when it was moved or removed meanwhile.
@@ -82,7 +82,11 @@ private:
     // the removal of the rest goes on by itself, beside the outcome.
     void startSweep();
     void waitForSweep();
-    bool replaceByRename(QFile &staged);
+    // Whether the staging file's name still leads to the file created; false,
+    // with fault(), when not.
+    bool holdsStaged();
+    bool openStaged(QFile &file);
+    bool replaceByRename();
     bool writeInPlace(QFile &staged);
     // Records why it failed; false.
     bool fail(TargetFault::Kind kind, int error = 0, const QString &place = {},

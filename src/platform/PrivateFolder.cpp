@@ -125,6 +125,22 @@ QString PrivateFolder::name() const
     return QFileInfo(m_path).fileName();
 }
 
+bool PrivateFolder::holdsFile()
+{
+    struct stat status {};
+    if (::fstatat(m_folder.get(), QFile::encodeName(m_fileName).constData(), &status,
+                  AT_SYMLINK_NOFOLLOW)
+        != 0) {
+        m_error = errno;
+        return false;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_dev != m_device || status.st_ino != m_inode) {
+        m_error = NotTheFileCreated;
+        return false;
+    }
+    return true;
+}
+
 bool PrivateFolder::openFile(QFile &file)
 {
     const int fd = ::openat(m_folder.get(), QFile::encodeName(m_fileName).constData(),

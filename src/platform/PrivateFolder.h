@@ -45,6 +45,9 @@ public:
     // Opens the file for reading if it is still the one created; false, with
     // error(), when it is not.
     bool openFile(QFile &file);
+    // Whether the file's name still leads to the file created; false, with
+    // error(), when it does not.
+    bool holdsFile();
     // Gives the file another name in another folder; false, with error(), when it cannot.
     bool moveFileTo(int folder, const QString &name);
 
