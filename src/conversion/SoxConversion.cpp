@@ -12,6 +12,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 constexpr int KillDelayMs = 3000;
@@ -180,6 +182,12 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
     m_reader.feed(m_process.readAll());
     m_reader.finish();
     emit soxEnded();
+    // SoX's file goes to the disk on the replace's thread while it is read and
+    // checked here: the sync is the longest part of the replace, and a file
+    // that then fails its check is removed all the same.
+    if (!m_stopRequested && status == QProcess::NormalExit && exitCode == 0)
+        if (std::function<void()> flush = m_target->flush())
+            replacePool()->start(std::move(flush));
     m_result.exitCode = exitCode;
     m_result.soxReason = m_reader.failure();
     // SoX names the file by the handle it was given; the user knows it by its name.

@@ -29,6 +29,20 @@ void logIfDropped(bool done, const char *what)
                qPrintable(Platform::lastErrorText()));
 }
 
+// What QSaveFile does, from the file SoX wrote: the target's group before its
+// mode, as a new group clears the set-group-ID bit; its ACL and other
+// attributes, then the mode, which sets the ACL's mask; then the contents on
+// the disk. 0, or why the contents are not.
+int putOnDisk(int file, bool targetExisted, const QString &target, const Platform::FileStatus &seen)
+{
+    if (targetExisted) {
+        logIfDropped(Platform::setGroup(file, seen.group), "the group");
+        logIfDropped(Platform::copyAttributes(target, file), "the extended attributes");
+        logIfDropped(Platform::setMode(file, seen.mode), "the permissions");
+    }
+    return Platform::syncFile(file) ? 0 : Platform::lastError();
+}
+
 } // namespace
 
 StagedTarget::StagedTarget(QString target, Platform::FileStatus input)
@@ -251,6 +265,22 @@ bool StagedTarget::folderStillThere()
     return fail(TargetFault::Kind::FolderMoved, 0, m_folder);
 }
 
+std::function<void()> StagedTarget::flush()
+{
+    if (m_inPlace || m_flush)
+        return {};
+    Platform::Handle file = Platform::duplicate(sinkHandle());
+    if (!file.isValid())
+        return {};
+    m_flush = std::make_shared<Flushing>();
+    m_flush->file = std::move(file);
+    return [flush = m_flush, existed = m_targetExisted, target = m_final, seen = m_seen] {
+        flush->error = putOnDisk(flush->file.get(), existed, target, seen);
+        flush->file.reset();
+        flush->ended.release();
+    };
+}
+
 bool StagedTarget::replaceTarget()
 {
     if (!folderStillThere())
@@ -269,19 +299,17 @@ bool StagedTarget::replaceTarget()
 
 bool StagedTarget::replaceByRename()
 {
-    // What QSaveFile does, from the file SoX wrote: the target's group before
-    // its mode, as a new group clears the set-group-ID bit; its ACL and other
-    // attributes, then the mode, which sets the ACL's mask; the contents on
-    // the disk before the rename, and the new name on the disk after it,
-    // with the staging folder's removal in the same sync.
-    const int fd = sinkHandle();
-    if (m_targetExisted) {
-        logIfDropped(Platform::setGroup(fd, m_seen.group), "the group");
-        logIfDropped(Platform::copyAttributes(m_final, fd), "the extended attributes");
-        logIfDropped(Platform::setMode(fd, m_seen.mode), "the permissions");
+    // The contents on the disk before the rename, and the new name on the
+    // disk after it, with the staging folder's removal in the same sync.
+    int error = 0;
+    if (m_flush) {
+        m_flush->ended.acquire();
+        error = m_flush->error;
+    } else {
+        error = putOnDisk(sinkHandle(), m_targetExisted, m_final, m_seen);
     }
-    if (!Platform::syncFile(fd))
-        return fail(TargetFault::Kind::NotWritten, Platform::lastError());
+    if (error != 0)
+        return fail(TargetFault::Kind::NotWritten, error);
     if (!m_staging.moveFileTo(m_folderHandle.get(), m_name))
         return fail(TargetFault::Kind::NotNamed, m_staging.error());
     m_staging.removeFolder();

@@ -10,9 +10,11 @@
 
 #include <QFile>
 #include <QList>
+#include <QSemaphore>
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -58,6 +60,12 @@ public:
     // fault(), when it was moved or removed meanwhile.
     bool folderStillThere();
 
+    // Where the target is renamed over, the work that puts the staging file
+    // on the disk, with the target's group, attributes and permissions, to be
+    // run at once on the thread that then calls replaceTarget(), while the
+    // file is checked; nothing where it is written in place. It touches only
+    // a handle of its own, and may outlast this.
+    std::function<void()> flush();
     // Makes the staging file's contents the target's, durably; false, with
     // fault(), when it cannot: a fault of kind RewriteInterrupted leaves the
     // converted file whole in its place, any other the target as it was.
@@ -125,6 +133,13 @@ private:
         Platform::Recovery::OldContents old;
     };
     std::shared_ptr<Sweeping> m_sweep;
+    // The staging file's sync, begun by flush(), and how it ended.
+    struct Flushing {
+        Platform::Handle file;
+        int error = 0;
+        QSemaphore ended;
+    };
+    std::shared_ptr<Flushing> m_flush;
     bool m_refused = false;
     bool m_targetExisted = false;
     bool m_inPlace = false;
