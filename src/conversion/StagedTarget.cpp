@@ -281,7 +281,7 @@ std::function<void()> StagedTarget::flush()
     };
 }
 
-bool StagedTarget::replaceTarget()
+bool StagedTarget::replaceTarget(Platform::Handle *emptied)
 {
     if (!folderStillThere())
         return false;
@@ -290,14 +290,14 @@ bool StagedTarget::replaceTarget()
     if (m_inPlace || m_targetExisted)
         waitForSweep();
     QFile staged;
-    const bool replaced =
-        m_inPlace ? openStaged(staged) && writeInPlace(staged) : holdsStaged() && replaceByRename();
+    const bool replaced = m_inPlace ? openStaged(staged) && writeInPlace(staged)
+                                    : holdsStaged() && replaceByRename(emptied);
     if (replaced)
         discard();
     return replaced;
 }
 
-bool StagedTarget::replaceByRename()
+bool StagedTarget::replaceByRename(Platform::Handle *emptied)
 {
     // The contents on the disk before the rename, and the new name on the
     // disk after it, with the staging folder's removal in the same sync.
@@ -312,7 +312,7 @@ bool StagedTarget::replaceByRename()
         return fail(TargetFault::Kind::NotWritten, error);
     if (!m_staging.moveFileTo(m_folderHandle.get(), m_name))
         return fail(TargetFault::Kind::NotNamed, m_staging.error());
-    m_staging.removeFolder();
+    m_staging.removeFolder(emptied);
     if (!Platform::syncFile(m_folderHandle.get()))
         return fail(TargetFault::Kind::NameNotSynced, Platform::lastError());
     return true;

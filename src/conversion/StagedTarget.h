@@ -69,7 +69,9 @@ public:
     // Makes the staging file's contents the target's, durably; false, with
     // fault(), when it cannot: a fault of kind RewriteInterrupted leaves the
     // converted file whole in its place, any other the target as it was.
-    bool replaceTarget();
+    // With emptied, the removed staging folder's handle is left there to be
+    // closed.
+    bool replaceTarget(Platform::Handle *emptied = nullptr);
     void discard();
 
     TargetFault fault() const { return m_fault; }
@@ -94,7 +96,7 @@ private:
     // with fault(), when not.
     bool holdsStaged();
     bool openStaged(QFile &file);
-    bool replaceByRename();
+    bool replaceByRename(Platform::Handle *emptied);
     bool writeInPlace(QFile &staged);
     // Records why it failed; false.
     bool fail(TargetFault::Kind kind, int error = 0, const QString &place = {},

@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -173,7 +174,7 @@ bool PrivateFolder::moveFileTo(int folder, const QString &name)
     return fail();
 }
 
-bool PrivateFolder::removeFolder()
+bool PrivateFolder::removeFolder(Platform::Handle *emptied)
 {
     if (!m_folder.isValid())
         return false;
@@ -185,6 +186,8 @@ bool PrivateFolder::removeFolder()
         removed = ::rmdir(QFile::encodeName(path).constData()) == 0;
     }
     m_file.reset();
+    if (emptied)
+        *emptied = std::move(m_folder);
     m_folder.reset();
     return removed;
 }

@@ -55,8 +55,11 @@ public:
     // later run to finish from.
     void keep() { m_kept = true; }
     // Removes the folder's entries and the folder, unless kept; true when the
-    // folder went, and its parent's entry is then the caller's to sync.
-    bool removeFolder();
+    // folder went, and its parent's entry is then the caller's to sync. With
+    // emptied, its handle goes there rather than being closed: closing the
+    // last handle of a removed folder frees it on the drive, which a caller
+    // may leave until later.
+    bool removeFolder(Platform::Handle *emptied = nullptr);
     // The same, and the parent synced, so that a power cut does not bring it back.
     void remove();
 
