@@ -3,18 +3,30 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
 // SOX_OPTS would add options of the user's to every run.
 constexpr char SoxOptions[] = "SOX_OPTS";
 
+// Whether a shell reads the word as it stands. Looked at character by
+// character: a regular expression is compiled on the first Convert, before SoX.
+bool plain(const QString &word)
+{
+    static constexpr QLatin1String Marks("_@%+=:,./-");
+    return !word.isEmpty() && std::all_of(word.cbegin(), word.cend(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z')
+               || (code >= u'0' && code <= u'9') || (code < 0x80 && Marks.contains(c));
+    });
+}
+
 QString quoted(const QString &word)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
-    if (plain.match(word).hasMatch())
+    if (plain(word))
         return word;
     return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
            + QLatin1Char('\'');

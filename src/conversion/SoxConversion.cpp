@@ -12,6 +12,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 constexpr int KillDelayMs = 3000;
@@ -180,6 +182,12 @@ void SoxConversion::processFinished(int exitCode, QProcess::ExitStatus status)
     m_reader.feed(m_process.readAll());
     m_reader.finish();
     emit soxEnded();
+    // SoX's file goes to the disk on the replace's thread while it is read and
+    // checked here: the sync is the longest part of the replace, and a file
+    // that then fails its check is removed all the same.
+    if (!m_stopRequested && status == QProcess::NormalExit && exitCode == 0)
+        if (std::function<void()> flush = m_target->flush())
+            replacePool()->start(std::move(flush));
     m_result.exitCode = exitCode;
     m_result.soxReason = m_reader.failure();
     // SoX names the file by the handle it was given; the user knows it by its name.
@@ -214,7 +222,7 @@ bool SoxConversion::checkOutput()
 {
     using Check = ConversionResult::OutputCheck;
     QFile staged;
-    if (!m_target->openStaged(staged)) {
+    if (!m_target->readStaged(staged)) {
         m_result.targetFault = m_target->fault();
         m_result.check = Check::Unreadable;
         return false;
@@ -275,10 +283,13 @@ void SoxConversion::replaceTarget()
     // else touches the staged target until the replace has ended.
     m_replacing = true;
     replacePool()->start([this] {
-        const bool replaced = m_target->replaceTarget();
+        Platform::Handle emptied;
+        const bool replaced = m_target->replaceTarget(&emptied);
         QMetaObject::invokeMethod(
             this, [this, replaced] { replaceEnded(replaced); }, Qt::QueuedConnection);
         m_replaceDone.release();
+        // The removed staging folder is freed on the drive as its last handle
+        // closes, a tenth of a millisecond on ext4 that no one waits for.
     });
 }
 

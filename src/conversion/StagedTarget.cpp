@@ -29,6 +29,20 @@ void logIfDropped(bool done, const char *what)
                qPrintable(Platform::lastErrorText()));
 }
 
+// What QSaveFile does, from the file SoX wrote: the target's group before its
+// mode, as a new group clears the set-group-ID bit; its ACL and other
+// attributes, then the mode, which sets the ACL's mask; then the contents on
+// the disk. 0, or why the contents are not.
+int putOnDisk(int file, bool targetExisted, const QString &target, const Platform::FileStatus &seen)
+{
+    if (targetExisted) {
+        logIfDropped(Platform::setGroup(file, seen.group), "the group");
+        logIfDropped(Platform::copyAttributes(target, file), "the extended attributes");
+        logIfDropped(Platform::setMode(file, seen.mode), "the permissions");
+    }
+    return Platform::syncFile(file) ? 0 : Platform::lastError();
+}
+
 } // namespace
 
 StagedTarget::StagedTarget(QString target, Platform::FileStatus input)
@@ -164,7 +178,7 @@ void StagedTarget::startSweep()
                           StagedName,
                           m_input,
                           m_inPlace ? m_seen : Platform::FileStatus(),
-                          QFileInfo(m_staging.currentPath()).fileName(),
+                          m_staging.name(),
                           [job](const Platform::Leftover &leftover) { return job->tell(leftover); },
                           judged};
     m_sweep = job;
@@ -214,6 +228,25 @@ QList<Platform::Leftover> StagedTarget::leftovers() const
     return m_sweep->leftovers;
 }
 
+bool StagedTarget::holdsStaged()
+{
+    if (m_staging.holdsFile())
+        return true;
+    if (m_staging.error() == PrivateFolder::NotTheFileCreated)
+        return fail(TargetFault::Kind::NotTheFileCreated);
+    return fail(TargetFault::Kind::NotWritten, m_staging.error());
+}
+
+bool StagedTarget::readStaged(QFile &file)
+{
+    if (!holdsStaged())
+        return false;
+    // Not opened again: the handle SoX wrote through is that file.
+    if (!file.open(sinkHandle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return fail(TargetFault::Kind::NotWritten, EBADF);
+    return true;
+}
+
 bool StagedTarget::openStaged(QFile &file)
 {
     if (m_staging.openFile(file))
@@ -232,7 +265,23 @@ bool StagedTarget::folderStillThere()
     return fail(TargetFault::Kind::FolderMoved, 0, m_folder);
 }
 
-bool StagedTarget::replaceTarget()
+std::function<void()> StagedTarget::flush()
+{
+    if (m_inPlace || m_flush)
+        return {};
+    Platform::Handle file = Platform::duplicate(sinkHandle());
+    if (!file.isValid())
+        return {};
+    m_flush = std::make_shared<Flushing>();
+    m_flush->file = std::move(file);
+    return [flush = m_flush, existed = m_targetExisted, target = m_final, seen = m_seen] {
+        flush->error = putOnDisk(flush->file.get(), existed, target, seen);
+        flush->file.reset();
+        flush->ended.release();
+    };
+}
+
+bool StagedTarget::replaceTarget(Platform::Handle *emptied)
 {
     if (!folderStillThere())
         return false;
@@ -241,32 +290,29 @@ bool StagedTarget::replaceTarget()
     if (m_inPlace || m_targetExisted)
         waitForSweep();
     QFile staged;
-    if (!openStaged(staged))
-        return false;
-    const bool replaced = m_inPlace ? writeInPlace(staged) : replaceByRename(staged);
+    const bool replaced = m_inPlace ? openStaged(staged) && writeInPlace(staged)
+                                    : holdsStaged() && replaceByRename(emptied);
     if (replaced)
         discard();
     return replaced;
 }
 
-bool StagedTarget::replaceByRename(QFile &staged)
+bool StagedTarget::replaceByRename(Platform::Handle *emptied)
 {
-    // What QSaveFile does, from the file SoX wrote: the target's group before
-    // its mode, as a new group clears the set-group-ID bit; its ACL and other
-    // attributes, then the mode, which sets the ACL's mask; the contents on
-    // the disk before the rename, and the new name on the disk after it,
-    // with the staging folder's removal in the same sync.
-    const int fd = staged.handle();
-    if (m_targetExisted) {
-        logIfDropped(Platform::setGroup(fd, m_seen.group), "the group");
-        logIfDropped(Platform::copyAttributes(m_final, fd), "the extended attributes");
-        logIfDropped(Platform::setMode(fd, m_seen.mode), "the permissions");
+    // The contents on the disk before the rename, and the new name on the
+    // disk after it, with the staging folder's removal in the same sync.
+    int error = 0;
+    if (m_flush) {
+        m_flush->ended.acquire();
+        error = m_flush->error;
+    } else {
+        error = putOnDisk(sinkHandle(), m_targetExisted, m_final, m_seen);
     }
-    if (!Platform::syncFile(fd))
-        return fail(TargetFault::Kind::NotWritten, Platform::lastError());
+    if (error != 0)
+        return fail(TargetFault::Kind::NotWritten, error);
     if (!m_staging.moveFileTo(m_folderHandle.get(), m_name))
         return fail(TargetFault::Kind::NotNamed, m_staging.error());
-    m_staging.removeFolder();
+    m_staging.removeFolder(emptied);
     if (!Platform::syncFile(m_folderHandle.get()))
         return fail(TargetFault::Kind::NameNotSynced, Platform::lastError());
     return true;

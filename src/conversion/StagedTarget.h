@@ -10,9 +10,11 @@
 
 #include <QFile>
 #include <QList>
+#include <QSemaphore>
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -50,18 +52,26 @@ public:
     // Whether the target existed when the staging file was created.
     bool targetExisted() const { return m_targetExisted; }
 
-    // Opens the staging file for reading as SoX left it, if it is still the
-    // file created for it.
-    bool openStaged(QFile &file);
+    // Opens the staging file for reading as SoX left it, through the handle
+    // it was written by, if its name still leads to that file.
+    bool readStaged(QFile &file);
 
     // Whether the target's folder is still where it was; false, with
     // fault(), when it was moved or removed meanwhile.
     bool folderStillThere();
 
+    // Where the target is renamed over, the work that puts the staging file
+    // on the disk, with the target's group, attributes and permissions, to be
+    // run at once on the thread that then calls replaceTarget(), while the
+    // file is checked; nothing where it is written in place. It touches only
+    // a handle of its own, and may outlast this.
+    std::function<void()> flush();
     // Makes the staging file's contents the target's, durably; false, with
     // fault(), when it cannot: a fault of kind RewriteInterrupted leaves the
     // converted file whole in its place, any other the target as it was.
-    bool replaceTarget();
+    // With emptied, the removed staging folder's handle is left there to be
+    // closed.
+    bool replaceTarget(Platform::Handle *emptied = nullptr);
     void discard();
 
     TargetFault fault() const { return m_fault; }
@@ -82,7 +92,11 @@ private:
     // the removal of the rest goes on by itself, beside the outcome.
     void startSweep();
     void waitForSweep();
-    bool replaceByRename(QFile &staged);
+    // Whether the staging file's name still leads to the file created; false,
+    // with fault(), when not.
+    bool holdsStaged();
+    bool openStaged(QFile &file);
+    bool replaceByRename(Platform::Handle *emptied);
     bool writeInPlace(QFile &staged);
     // Records why it failed; false.
     bool fail(TargetFault::Kind kind, int error = 0, const QString &place = {},
@@ -121,6 +135,13 @@ private:
         Platform::Recovery::OldContents old;
     };
     std::shared_ptr<Sweeping> m_sweep;
+    // The staging file's sync, begun by flush(), and how it ended.
+    struct Flushing {
+        Platform::Handle file;
+        int error = 0;
+        QSemaphore ended;
+    };
+    std::shared_ptr<Flushing> m_flush;
     bool m_refused = false;
     bool m_targetExisted = false;
     bool m_inPlace = false;

@@ -34,6 +34,11 @@ void prepareChild(QProcess &process, const QList<int> &inheritedHandles)
         // pipe stays as it was.
         ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, PipeBytes);
     });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    // The modifier changes nothing of the parent's, so it may run in a vfork
+    // child: Qt would otherwise fork, copying the window's page tables.
+    process.setUnixProcessParameters(QProcess::UnixProcessFlag::UseVFork);
+#endif
 }
 
 QString handlePath(int handle)

@@ -57,4 +57,9 @@ bool removeIn(int folder, const QString &name)
     return ::unlinkat(folder, QFile::encodeName(name).constData(), 0) == 0;
 }
 
+Handle duplicate(int fd)
+{
+    return Handle(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+}
+
 } // namespace Platform

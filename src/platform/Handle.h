@@ -42,5 +42,8 @@ Handle openExisting(int folder, const QString &name);
 // umask; invalid, with errno, when it cannot be.
 Handle createIn(int folder, const QString &name, uint mode);
 bool removeIn(int folder, const QString &name);
+// Another handle of the same open file, closed on exec; invalid, with errno,
+// when none can be made.
+Handle duplicate(int fd);
 
 } // namespace Platform

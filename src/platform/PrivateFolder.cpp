@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -120,6 +121,27 @@ int PrivateFolder::tryName(const QString &name)
     return 0;
 }
 
+QString PrivateFolder::name() const
+{
+    return QFileInfo(m_path).fileName();
+}
+
+bool PrivateFolder::holdsFile()
+{
+    struct stat status {};
+    if (::fstatat(m_folder.get(), QFile::encodeName(m_fileName).constData(), &status,
+                  AT_SYMLINK_NOFOLLOW)
+        != 0) {
+        m_error = errno;
+        return false;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_dev != m_device || status.st_ino != m_inode) {
+        m_error = NotTheFileCreated;
+        return false;
+    }
+    return true;
+}
+
 bool PrivateFolder::openFile(QFile &file)
 {
     const int fd = ::openat(m_folder.get(), QFile::encodeName(m_fileName).constData(),
@@ -152,7 +174,7 @@ bool PrivateFolder::moveFileTo(int folder, const QString &name)
     return fail();
 }
 
-bool PrivateFolder::removeFolder()
+bool PrivateFolder::removeFolder(Platform::Handle *emptied)
 {
     if (!m_folder.isValid())
         return false;
@@ -164,6 +186,8 @@ bool PrivateFolder::removeFolder()
         removed = ::rmdir(QFile::encodeName(path).constData()) == 0;
     }
     m_file.reset();
+    if (emptied)
+        *emptied = std::move(m_folder);
     m_folder.reset();
     return removed;
 }

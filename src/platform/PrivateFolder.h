@@ -31,6 +31,8 @@ public:
     bool isValid() const { return m_folder.isValid(); }
     QString fileName() const { return m_fileName; }
     QString filePath() const { return m_path + QLatin1Char('/') + m_fileName; }
+    // The folder's own name, as it was made.
+    QString name() const;
     // The file, open for writing since its creation: written through it, it
     // is that file whatever names are changed meanwhile. Closed on exec.
     int fileHandle() const { return m_file.get(); }
@@ -43,6 +45,9 @@ public:
     // Opens the file for reading if it is still the one created; false, with
     // error(), when it is not.
     bool openFile(QFile &file);
+    // Whether the file's name still leads to the file created; false, with
+    // error(), when it does not.
+    bool holdsFile();
     // Gives the file another name in another folder; false, with error(), when it cannot.
     bool moveFileTo(int folder, const QString &name);
 
@@ -50,8 +55,11 @@ public:
     // later run to finish from.
     void keep() { m_kept = true; }
     // Removes the folder's entries and the folder, unless kept; true when the
-    // folder went, and its parent's entry is then the caller's to sync.
-    bool removeFolder();
+    // folder went, and its parent's entry is then the caller's to sync. With
+    // emptied, its handle goes there rather than being closed: closing the
+    // last handle of a removed folder frees it on the drive, which a caller
+    // may leave until later.
+    bool removeFolder(Platform::Handle *emptied = nullptr);
     // The same, and the parent synced, so that a power cut does not bring it back.
     void remove();
 

@@ -14,6 +14,16 @@
 
 namespace {
 
+// A stand-in sox that converts, then runs the commands on SoX's file, named
+// in them as $staged: the file it was handed, by its path in the private folder.
+QString swappingStaged(const QString &commands)
+{
+    return QStringLiteral("\"$SOX\" \"$@\" || exit\n"
+                          "for last; do :; done\n"
+                          "staged=$(readlink \"/proc/$$/fd/${last##*/}\")\n")
+           + commands;
+}
+
 const std::vector<TargetRow> &targetRows()
 {
     static const std::vector<TargetRow> rows{
@@ -180,6 +190,41 @@ const std::vector<TargetRow> &targetRows()
              [](const Scene &s) {
                  QCOMPARE(contents(s.privateFile), QByteArray("private"));
                  QCOMPARE(contents(s.secondLink), Before);
+             }},
+        // SoX's file is read back and renamed by its name in the private
+        // folder, which must still lead to the file SoX wrote through.
+        {.name = "a new file whose staged result is swapped for a copy as SoX ends",
+         .converted = false,
+         .said = QStringLiteral("no longer the file created for it"),
+         .existing = false,
+         .arrange =
+             [](Scene &s) {
+                 s.startDirectory = s.folder.filePath(QStringLiteral("bin"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral("bin")));
+                 QVERIFY(placeSox(s.startDirectory, swappingStaged(QStringLiteral(
+                                                        "cp \"$staged\" \"$staged.copy\" && "
+                                                        "mv \"$staged.copy\" \"$staged\""))));
+             },
+         .check =
+             [](const Scene &s) {
+                 QVERIFY(!QFileInfo::exists(s.path));
+             }},
+        {.name = "a file whose staged result is swapped for a link to a private file as SoX ends",
+         .converted = false,
+         .said = QStringLiteral("no longer the file created for it"),
+         .arrange =
+             [](Scene &s) {
+                 QVERIFY(writeFile(s.privateFile, "private", QFile::ReadOwner | QFile::WriteOwner));
+                 s.startDirectory = s.folder.filePath(QStringLiteral("bin"));
+                 QVERIFY(s.folder.mkdir(QStringLiteral("bin")));
+                 QVERIFY(placeSox(
+                     s.startDirectory,
+                     swappingStaged(QStringLiteral("ln -sf '%1' \"$staged\"").arg(s.privateFile))));
+             },
+         .check =
+             [](const Scene &s) {
+                 QCOMPARE(contents(s.privateFile), QByteArray("private"));
+                 QCOMPARE(contents(s.path), Before);
              }},
         {.name = "a name longer than the drive holds",
          .converted = false,
