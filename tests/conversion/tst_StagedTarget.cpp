@@ -376,6 +376,18 @@ const std::vector<TargetRow> &targetRows()
                           contents(s.trace).constData());
                  leftAsItWas(s);
              }},
+        // SoX's file is synced beside its check, and the rename waits for that
+        // sync's verdict.
+        {.name = "a file renamed over on a drive that cannot keep the result",
+         .converted = false,
+         .said = QStringLiteral("not enough room for the converted file on that drive"),
+         .strace = {"trace=fsync", "inject=fsync:error=ENOSPC"},
+         .check =
+             [](const Scene &s) {
+                 QVERIFY2(contents(s.trace).contains("/sound.wav>) = -1 ENOSPC"),
+                          contents(s.trace).constData());
+                 leftAsItWas(s);
+             }},
         {.name = "a new file whose folder fails to reach the disk after the rename",
          .converted = false,
          // The file was named all the same: never "no file was written".
