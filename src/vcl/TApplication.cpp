@@ -12,10 +12,13 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTranslator>
+#include <QWidget>
 
 namespace {
 
@@ -44,19 +47,65 @@ public:
         // so an unchecked button would vanish; there the rim takes the text
         // colour, half see-through, instead.
         const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
-        const QColor text = option->palette.color(QPalette::WindowText);
-        if (element != PE_IndicatorRadioButton || !button
-            || option->palette.color(QPalette::Window).lightness() >= text.lightness()) {
+        if (element != PE_IndicatorRadioButton || !button) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
         QStyleOptionButton rim = *button;
-        QColor shade = text;
-        shade.setAlphaF(0.5);
+        const QColor text = option->palette.color(QPalette::WindowText);
+        if (option->palette.color(QPalette::Window).lightness() < text.lightness()) {
+            QColor shade = text;
+            shade.setAlphaF(0.5);
+            for (const auto role :
+                 {QPalette::Dark, QPalette::Shadow, QPalette::Light, QPalette::Midlight})
+                rim.palette.setColor(role, shade);
+        }
+        drawRadioIndicator(rim, painter, widget);
+    }
+
+private:
+    // The indicator is a few antialiased circles, drawn again on every repaint
+    // of the window. On the plain window colour it is drawn once a size, state
+    // and set of colours, the colour under it included, and copied after.
+    void drawRadioIndicator(const QStyleOptionButton &option, QPainter *painter,
+                            const QWidget *widget) const
+    {
+        const QPalette &palette = option.palette;
+        const QWidget *under = widget ? widget->parentWidget() : nullptr;
+        const QBrush &window = palette.brush(QPalette::Window);
+        const QTransform &transform = painter->worldTransform();
+        if (!under || widget->autoFillBackground() || window.style() != Qt::SolidPattern
+            || !window.isOpaque()
+            || under->palette().brush(palette.currentColorGroup(), under->backgroundRole())
+                   != window
+            || transform.type() > QTransform::TxTranslate || transform.dx() != int(transform.dx())
+            || transform.dy() != int(transform.dy()) || painter->opacity() < 1) {
+            QProxyStyle::drawPrimitive(PE_IndicatorRadioButton, &option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        QString key = QStringLiteral("wavoria-radio-%1x%2-%3-%4")
+                          .arg(option.rect.width())
+                          .arg(option.rect.height())
+                          .arg(uint(option.state & (State_On | State_Sunken | State_Enabled)))
+                          .arg(ratio);
         for (const auto role :
-             {QPalette::Dark, QPalette::Shadow, QPalette::Light, QPalette::Midlight})
-            rim.palette.setColor(role, shade);
-        QProxyStyle::drawPrimitive(element, &rim, painter, widget);
+             {QPalette::Window, QPalette::Dark, QPalette::Shadow, QPalette::Light,
+              QPalette::Midlight, QPalette::Button, QPalette::Base, QPalette::Text})
+            key += QLatin1Char('-') + QString::number(palette.color(role).rgba64(), 16);
+        QPixmap pixmap;
+        if (!QPixmapCache::find(key, &pixmap)) {
+            pixmap = QPixmap(option.rect.size() * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(window.color());
+            QStyleOptionButton atOrigin = option;
+            atOrigin.rect.moveTo(0, 0);
+            QPainter onPixmap(&pixmap);
+            QProxyStyle::drawPrimitive(PE_IndicatorRadioButton, &atOrigin, &onPixmap, widget);
+            onPixmap.end();
+            QPixmapCache::insert(key, pixmap);
+        }
+        painter->drawPixmap(option.rect.topLeft(), pixmap);
     }
 };
 

@@ -69,6 +69,13 @@ void ConsoleText::showLines()
     const quint64 appended = m_lines.appended();
     if (appended == m_shownAppended)
         return;
+    // Lines that fill the view even unwrapped bring the scroll bar: it comes
+    // first, so that they are laid out once, for the width left beside it.
+    QScrollBar *bar = verticalScrollBar();
+    const bool barFirst = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisible()
+                          && isVisible() && barComes(appended);
+    if (barFirst)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (m_lines.aged() == m_shownAged) {
         // Nothing went since the last time: the new lines are the last ones.
         const auto newLines = qsizetype(appended - m_shownAppended);
@@ -91,6 +98,20 @@ void ConsoleText::showLines()
     }
     m_shownAppended = appended;
     m_shownAged = m_lines.aged();
+    if (barFirst)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+bool ConsoleText::barComes(quint64 appended) const
+{
+    // Each line takes at least one line's height; what wraps only adds.
+    const quint64 shown = m_lines.aged() == m_shownAged
+                              ? quint64(document()->isEmpty() ? 0 : document()->blockCount())
+                                    + (appended - m_shownAppended)
+                              : quint64(m_lines.first().size() + m_lines.staying().size()
+                                        + m_lines.lastSize() + (m_lines.leftOut() > 0 ? 1 : 0));
+    const qreal height = viewport()->height() - 2 * document()->documentMargin();
+    return qreal(shown) * fontMetrics().height() > height;
 }
 
 void ConsoleText::resizeEvent(QResizeEvent *event)

@@ -32,6 +32,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Whether the lines shown once the lines appended so far are will need
+    // the scroll bar, however they wrap.
+    bool barComes(quint64 appended) const;
+
     ConsoleLines m_lines;
     // Where the text shown has got to in m_lines.
     quint64 m_shownAppended = 0;

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -27,6 +28,7 @@ private slots:
     void consoleServesEveryRun();
     void commandWrapsWithinTheView();
     void lastLineStaysInView();
+    void scrollBarComesWithTheLines();
     void progressLineTakesItsHeight();
     void consoleUsesFixedFont();
 };
@@ -222,6 +224,43 @@ void TestConsoleWindow::lastLineStaysInView()
                             .arg(lastLine.top())
                             .arg(lastLine.bottom())
                             .arg(text->viewport()->height())));
+}
+
+// Lines that fill the view bring the scroll bar, and are laid out for the
+// width left beside it, the view on the last of them; a run with fewer has
+// none.
+void TestConsoleWindow::scrollBarComesWithTheLines()
+{
+    TForm1 form;
+    ConsoleWindow console(&form);
+    auto *text = console.findChild<QPlainTextEdit *>();
+    QVERIFY(text);
+    const QString path = QStringLiteral("/home/someone/Klingeltöne/") + QString(120, u'x');
+    for (const int count : {60, 1}) {
+        console.showRun(QStringLiteral("/usr/bin/sox -V in.wav out.wav"), path);
+        QVERIFY(showWindow(console));
+        SoxOutputReader::Lines lines;
+        for (int number = 1; number <= count; ++number)
+            lines.append(QByteArrayLiteral("sox INFO: line ") + QByteArray::number(number));
+        console.addLines(lines);
+        QTRY_COMPARE(text->document()->lastBlock().text(),
+                     QStringLiteral("sox INFO: line %1").arg(count));
+        QCoreApplication::processEvents();
+        const QScrollBar *bar = text->verticalScrollBar();
+        QCOMPARE(bar->isVisible(), count > 1);
+        QCOMPARE(bar->value(), bar->maximum());
+        // The note at the top names the long path, which wraps within the view.
+        text->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        const QTextLayout *note = text->document()->findBlockByNumber(1).layout();
+        QVERIFY(note && note->lineCount() > 1);
+        for (int i = 0; i < note->lineCount(); ++i)
+            QVERIFY2(note->lineAt(i).naturalTextWidth() <= text->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 lines, line %2").arg(count).arg(i)));
+        console.showEnding(SoxConversion::Outcome::Failed, QStringLiteral("SoX failed."));
+        console.close();
+        QTRY_VERIFY(!console.isVisible());
+    }
 }
 
 // The progress line lays itself out: as SoX's line comes to wrap, or no

@@ -9,10 +9,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -68,6 +71,8 @@ private slots:
     void keysPressTheFocusedButton_data();
     void keysPressTheFocusedButton();
     void pathFieldHandlersDropEveryCharacter();
+    void radioIndicatorsAsTheStyleDrawsThem_data();
+    void radioIndicatorsAsTheStyleDrawsThem();
 
 private:
     QTemporaryDir m_filesFolder;
@@ -531,6 +536,44 @@ void TestUnit1::pathFieldHandlersDropEveryCharacter()
         QTest::keyClicks(field, QStringLiteral("x/y"));
         QTest::keyClick(field, Qt::Key_Backspace);
         QCOMPARE(field->text(), path);
+    }
+}
+
+void TestUnit1::radioIndicatorsAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("enabled") << true;
+    QTest::newRow("disabled, as while SoX runs") << false;
+}
+
+// The radio buttons' indicators, drawn once and copied on later repaints,
+// are the very pixels the classic style draws, checked or not.
+void TestUnit1::radioIndicatorsAsTheStyleDrawsThem()
+{
+    QFETCH(bool, enabled);
+    TForm1 form;
+    QVERIFY(showWindow(form));
+    form.setEnabled(enabled);
+    const std::unique_ptr<QStyle> classic(QStyleFactory::create(QStringLiteral("Windows")));
+    QVERIFY(classic);
+    for (int repaint = 0; repaint < 2; ++repaint) {
+        for (QRadioButton *button : {form.RadioButton1, form.RadioButton2}) {
+            const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.state |= button->isChecked() ? QStyle::State_On : QStyle::State_Off;
+            option.rect =
+                button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+            QImage drawn(shown.size(), QImage::Format_RGB32);
+            drawn.fill(button->palette().color(QPalette::Window));
+            QPainter painter(&drawn);
+            classic->drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, &painter, button);
+            painter.end();
+            QVERIFY(!option.rect.isEmpty());
+            QVERIFY2(shown.copy(option.rect) == drawn.copy(option.rect),
+                     qPrintable(
+                         QStringLiteral("%1, repaint %2").arg(button->objectName()).arg(repaint)));
+        }
     }
 }
 
