@@ -137,12 +137,10 @@ public:
 
     void setText(const QString &text)
     {
-        // Laying the line out to learn its height costs more than painting
-        // it; SoX's new line differs mostly only in its digits, and then
-        // wraps as the one before did.
-        const bool sameShape = sameButDigits(text, m_line->text());
+        // The line keeps its sizes for lines of the same shape, so the height
+        // is worked out anew only for a line that may take another.
         m_line->setText(text);
-        if (!sameShape && heightForWidth(width()) != height())
+        if (heightForWidth(width()) != height())
             updateGeometry();
     }
 
