@@ -52,6 +52,8 @@ void TestSoxCommand::inputTypeFromTheName_data()
     QTest::newRow("RIFF WAVE named .raw") << "/music/ring.raw" << riff << QString();
     QTest::newRow("FLAC named .raw")
         << "/music/ring.raw" << QByteArray("fLaC\0\0\0\x22", 8) << QString();
+    QTest::newRow("Ogg named .raw")
+        << "/music/ring.raw" << QByteArray("OggS\0\x02", 6) << QString();
     QTest::newRow("Maxis XA named .raw")
         << "/music/ring.raw" << QByteArray("XAJ\0\x40\x1f\0\0", 8) << QString();
     QTest::newRow("IRCAM, little-endian, named .raw")
